@@ -1,0 +1,33 @@
+# Compiler settings shared by every target of the project.
+
+if(NIMBUS_SANITIZE)
+  set(_nimbus_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${_nimbus_san})
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Warnings are errors in our own code; third-party headers come in as system includes.
+function(nimbus_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
+    -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Werror)
+endfunction()
+
+# nimbus_library(NAME [SHARED] SOURCES ... ) — a library of our own with the project's warnings.
+function(nimbus_library name)
+  cmake_parse_arguments(ARG "SHARED" "" "SOURCES" ${ARGN})
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
+  nimbus_warnings(${name})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+endfunction()
+
+function(nimbus_executable name)
+  add_executable(${name} ${ARGN})
+  nimbus_warnings(${name})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
+endfunction()

@@ -1,0 +1,203 @@
+#include "platform/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+namespace nimbus::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Trim(const std::string& text) {
+    const char* blanks = " \t\r";
+    auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) {
+        return {};
+    }
+    auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+// The section name of a "[name]" line, if it is one.
+std::optional<std::string> SectionOf(const std::string& line) {
+    std::string trimmed = Trim(line);
+    if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+        return Trim(trimmed.substr(1, trimmed.size() - 2));
+    }
+    return std::nullopt;
+}
+
+// The key of a "key=value" line, if it is one (comments are not).
+std::optional<std::string> KeyOf(const std::string& line) {
+    std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') {
+        return std::nullopt;
+    }
+    auto equals = trimmed.find('=');
+    if (equals == std::string::npos) {
+        return std::nullopt;
+    }
+    return Trim(trimmed.substr(0, equals));
+}
+
+struct Lines {
+    std::vector<std::string> lines;  // without their line ends
+    bool endsWithNewline = true;
+    std::string newline = "\n";
+};
+
+Lines Load(const fs::path& file) {
+    Lines result;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return result;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string content = buffer.str();
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos) {
+            result.lines.push_back(content.substr(start));
+            result.endsWithNewline = false;
+            break;
+        }
+        std::string line = content.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+            result.newline = "\r\n";
+        }
+        result.lines.push_back(line);
+        start = end + 1;
+    }
+    return result;
+}
+
+// Writes the content to a new file beside the target and renames it over the target.
+bool ReplaceFile(const fs::path& file, const std::string& content) {
+    std::error_code error;
+    if (file.has_parent_path()) {
+        fs::create_directories(file.parent_path(), error);
+    }
+    std::string temp = file.string() + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        return false;
+    }
+    struct stat old {};
+    mode_t mode = (stat(file.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0644;
+    bool ok = fchmod(fd, mode) == 0;
+    std::size_t written = 0;
+    while (ok && written < content.size()) {
+        ssize_t n = write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = n > 0;
+        written += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    ok = ok && rename(temp.c_str(), file.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::string ReadIniString(const fs::path& file, const std::string& section, const std::string& key,
+                          const std::string& fallback) {
+    Lines content = Load(file);
+    bool inSection = false;
+    for (const std::string& line : content.lines) {
+        if (auto name = SectionOf(line)) {
+            inSection = (*name == section);
+            continue;
+        }
+        if (inSection && KeyOf(line) == key) {
+            std::string trimmed = Trim(line);
+            return Trim(trimmed.substr(trimmed.find('=') + 1));
+        }
+    }
+    return fallback;
+}
+
+int ReadIniInt(const fs::path& file, const std::string& section, const std::string& key, int fallback) {
+    const std::string missing = "\x01";
+    std::string value = ReadIniString(file, section, key, missing);
+    if (value == missing) {
+        return fallback;
+    }
+    errno = 0;
+    char* end = nullptr;
+    long number = std::strtol(value.c_str(), &end, 10);
+    if (end == value.c_str()) {
+        return 0;
+    }
+    if (errno == ERANGE || number > INT32_MAX || number < INT32_MIN) {
+        return number < 0 ? INT32_MIN : INT32_MAX;
+    }
+    return static_cast<int>(number);
+}
+
+bool WriteIniString(const fs::path& file, const std::string& section, const std::string& key,
+                    const std::string& value) {
+    Lines content = Load(file);
+    std::vector<std::string>& lines = content.lines;
+    const std::string entry = key + "=" + value;
+
+    bool inSection = false;
+    std::optional<std::size_t> insertAt;  // after the last line that belongs to the section
+    bool replaced = false;
+    for (std::size_t i = 0; i < lines.size() && !replaced; ++i) {
+        if (auto name = SectionOf(lines[i])) {
+            inSection = (*name == section);
+            if (inSection) {
+                insertAt = i + 1;
+            }
+            continue;
+        }
+        if (!inSection) {
+            continue;
+        }
+        if (KeyOf(lines[i]) == key) {
+            lines[i] = entry;
+            replaced = true;
+        } else if (!Trim(lines[i]).empty()) {
+            insertAt = i + 1;
+        }
+    }
+    if (!replaced) {
+        if (insertAt) {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*insertAt), entry);
+        } else {
+            lines.push_back("[" + section + "]");
+            lines.push_back(entry);
+            content.endsWithNewline = true;
+        }
+    }
+
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i];
+        if (i + 1 < lines.size() || content.endsWithNewline) {
+            text += content.newline;
+        }
+    }
+    return ReplaceFile(file, text);
+}
+
+}  // namespace nimbus::platform

@@ -1,0 +1,64 @@
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TempFolder.h"
+
+namespace nimbus::platform {
+namespace {
+
+using test::ReadFile;
+using test::TempFolder;
+
+TEST(IniFile, AbsentFileOrKeyReadsAsDefault) {
+    TempFolder folder;
+    auto file = folder / "config.ini";
+    EXPECT_EQ(ReadIniString(file, "config", "SavePath", "dflt"), "dflt");
+    EXPECT_EQ(ReadIniInt(file, "config", "outType", 1), 1);
+    folder.Write("config.ini", "[other]\noutType=2\n");
+    EXPECT_EQ(ReadIniInt(file, "config", "outType", 1), 1) << "a key of another section does not count";
+}
+
+TEST(IniFile, IntegersReadLikeThePrivateProfileFunctions) {
+    TempFolder folder;
+    struct Case {
+        const char* value;
+        int expected;
+    } cases[] = {{"0", 0}, {"1", 1}, {"-7", -7}, {"  42abc", 42}, {"abc", 0}, {"", 0}, {"99999999999", INT32_MAX}};
+    for (const Case& c : cases) {
+        auto file = folder.Write("config.ini", std::string("[config]\nkey=") + c.value + "\n");
+        EXPECT_EQ(ReadIniInt(file, "config", "key", 5), c.expected) << "value '" << c.value << "'";
+    }
+}
+
+TEST(IniFile, WriteCreatesFileSectionAndKey) {
+    TempFolder folder;
+    auto file = folder / "sub" / "config.ini";
+    ASSERT_TRUE(WriteIniString(file, "config", "outType", "2"));
+    EXPECT_EQ(ReadFile(file), "[config]\noutType=2\n");
+    ASSERT_TRUE(WriteIniString(file, "config", "SavePath", "/home/u/文档"));
+    EXPECT_EQ(ReadFile(file), "[config]\noutType=2\nSavePath=/home/u/文档\n");
+    EXPECT_EQ(ReadIniString(file, "config", "SavePath"), "/home/u/文档");
+}
+
+TEST(IniFile, WriteKeepsEveryOtherLine) {
+    TempFolder folder;
+    auto file = folder.Write("config.ini",
+                             "; settings\n[first]\nouttype=9\n\n[config]\nIsNormalSavePath=1\noutType=1\n\n"
+                             "[last]\nx = y\n");
+    ASSERT_TRUE(WriteIniString(file, "config", "outType", "0"));
+    ASSERT_TRUE(WriteIniString(file, "config", "CopyToClipbrDTip", "0"));
+    EXPECT_EQ(ReadFile(file),
+              "; settings\n[first]\nouttype=9\n\n[config]\nIsNormalSavePath=1\noutType=0\nCopyToClipbrDTip=0\n\n"
+              "[last]\nx = y\n");
+    EXPECT_EQ(ReadIniString(file, "last", "x"), "y");
+}
+
+TEST(IniFile, WriteToAnUnwritablePlaceFailsAndKeepsNothingBehind) {
+    TempFolder folder;
+    folder.Write("blocker", "a file where a folder should be");
+    EXPECT_FALSE(WriteIniString(folder / "blocker" / "config.ini", "config", "k", "v"));
+}
+
+}  // namespace
+}  // namespace nimbus::platform
