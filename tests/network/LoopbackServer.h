@@ -3,6 +3,7 @@
 // handlers can wait behind (for transfers that must stay in flight) and a count of the
 // requests that reached such handlers.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -39,7 +40,16 @@ public:
         if (port_ <= 0) {
             return false;
         }
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        thread_ = std::thread([this] {
+            server_.listen_after_bind();
+            ended_ = true;
+        });
+        // stop() does nothing to a server whose accept loop has not begun, so the loop must
+        // be running before anyone can stop it. This cpp-httplib has no readiness signal to
+        // wait on; connections queue meanwhile, so this only delays the teardown path.
+        while (!server_.is_running() && !ended_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return true;
     }
 
@@ -75,6 +85,7 @@ private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
+    std::atomic<bool> ended_{false};
     std::mutex mutex_;
     std::condition_variable changed_;
     bool gateOpen_ = false;
