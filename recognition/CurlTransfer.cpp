@@ -1,12 +1,13 @@
 #include "recognition/CurlTransfer.h"
 
-#include <fstream>
-#include <iterator>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include <curl/curl.h>
 
 #include "platform/BuiltinSettings.h"
+#include "recognition/FileBytes.h"
 
 namespace nimbus::ocr {
 
@@ -64,26 +65,19 @@ size_t CollectBody(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-std::string ReadText(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return {};
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Setting a CA file or blob replaces the system's trust store, so an extra CA is trusted by
 // handing libcurl the system bundle and the extra one together. Empty: use the defaults.
 std::string TrustedBundle() {
     const std::string extraFile = settings::OcrCaBundle();
     if (extraFile.empty())
         return {};
-    std::string extra = ReadText(extraFile);
+    std::string extra = ReadFileBytes(extraFile).value_or(std::string());
     if (extra.empty())
         return {};
     std::string bundle;
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
     if (info != nullptr && info->cainfo != nullptr) {
-        bundle = ReadText(info->cainfo);
+        bundle = ReadFileBytes(info->cainfo).value_or(std::string());
         bundle += '\n';
     }
     return bundle + extra;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <system_error>
 
@@ -14,6 +13,7 @@
 #include <QPainter>
 
 #include "platform/Folders.h"
+#include "recognition/FileBytes.h"
 
 namespace nimbus::ocr {
 
@@ -57,18 +57,6 @@ const char* FormatName(Kind kind) {
             return "jpeg";
     }
     return "";
-}
-
-std::optional<std::string> ReadWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 void RaiseAllocationLimit() {
@@ -154,7 +142,7 @@ std::optional<std::string> PrepareImage(const fs::path& image) {
         return std::nullopt;
     }
     if (target->sendAsIs) {
-        return ReadWholeFile(image);
+        return ReadFileBytes(image);
     }
     const QSize wanted(target->width, target->height);
     if (*kind == Kind::Jpeg && wanted != size) {
@@ -175,11 +163,11 @@ std::optional<std::string> PrepareImage(const fs::path& image) {
     if (!folder.empty()) {
         const fs::path temp = folder / "tempFile.jpg";
         if (WriteTempJpeg(WithoutAlpha(decoded), temp)) {
-            return ReadWholeFile(temp);
+            return ReadFileBytes(temp);
         }
     }
     // Without a re-encoded copy the original goes out; the service judges it.
-    return ReadWholeFile(image);
+    return ReadFileBytes(image);
 }
 
 }  // namespace nimbus::ocr
