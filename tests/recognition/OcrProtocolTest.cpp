@@ -242,7 +242,8 @@ TEST_F(OcrClientTest, TransportFailureIsFollowedByTheOlderFormOfTheRequest) {
     standin.Enqueue(kOcrGeneralPath, dropped);
     standin.Enqueue(kOcrGeneralPath, dropped);
     text.clear();
-    EXPECT_EQ(ocr.RecognizeText(Photo(), text), -18);  // libcurl: partial file
+    // libcurl: partial file, or a receive error when TLS reports the early end itself.
+    EXPECT_THAT(ocr.RecognizeText(Photo(), text), testing::AnyOf(-18, -56));
     EXPECT_EQ(text, "");
     EXPECT_EQ(standin.RequestsTo(kOcrGeneralPath).size(), 2u);
 }

@@ -23,7 +23,7 @@ std::filesystem::path WriteImage(const TempFolder& folder, const std::string& na
 void OcrClientTest::SetUp() {
     ASSERT_TRUE(standin.Ok());
     standin.PointClientHere();
-    ocr.SetCredentials("standin-app", "standin-api-key", "standin-secret");
+    ocr.SetCredentials("standin-app", kOcrStandinApiKey, kOcrStandinSecret);
 }
 
 }  // namespace nimbus::test

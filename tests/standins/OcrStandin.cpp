@@ -205,8 +205,8 @@ struct OcrStandin::State {
 
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
-    std::string apiKey = "standin-api-key";
-    std::string secretKey = "standin-secret";
+    std::string apiKey = kOcrStandinApiKey;
+    std::string secretKey = kOcrStandinSecret;
     std::int64_t tokenLifetime = 30 * 86400;
     bool checkTokens = true;
     bool released = false;

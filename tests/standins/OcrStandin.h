@@ -28,6 +28,10 @@ inline constexpr const char* kOcrVehicleLicensePath = "/rest/2.0/ocr/v1/vehicle_
 inline constexpr const char* kOcrVatInvoicePath = "/rest/2.0/ocr/v1/vat_invoice";
 inline constexpr const char* kOcrBusinessLicensePath = "/rest/2.0/ocr/v1/business_license";
 
+// The credentials the stand-in accepts unless told otherwise (SetCredentials).
+inline constexpr const char* kOcrStandinApiKey = "standin-api-key";
+inline constexpr const char* kOcrStandinSecret = "standin-secret";
+
 // One scripted answer.
 struct OcrReply {
     std::string body;  // sent as application/json
@@ -75,7 +79,7 @@ public:
     // Sets NIMBUS_OCR_HOST and NIMBUS_OCR_CA for this process, so the client talks to us.
     void PointClientHere() const;
 
-    // Credentials the token request must carry (default "standin-api-key", "standin-secret").
+    // Credentials the token request must carry (default kOcrStandinApiKey, kOcrStandinSecret).
     void SetCredentials(const std::string& apiKey, const std::string& secretKey);
     // "expires_in" of the tokens issued from now on (default 30 days).
     void SetTokenLifetime(std::int64_t seconds);
