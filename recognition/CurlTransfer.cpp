@@ -139,7 +139,9 @@ TransferResult Transfer(TransferKind kind, const std::string& url, const std::st
         result.body.clear();
         return result;
     }
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status) != CURLE_OK) {
+        result.status = 0;
+    }
     return result;
 }
 
