@@ -36,6 +36,7 @@ OpenOutcome OpenPdfFile(fz_context* ctx, const std::filesystem::path& path, Docu
         return OpenOutcome::kBadPath;
     }
     fz_stream* stream = nullptr;
+    fz_var(stream);
     fz_try(ctx) {
         stream = fz_open_file(ctx, bytes.c_str());
     }
@@ -47,6 +48,7 @@ OpenOutcome OpenPdfFile(fz_context* ctx, const std::filesystem::path& path, Docu
     }
     StreamHolder streamHolder(ctx, stream);
     fz_document* opened = nullptr;
+    fz_var(opened);
     // The PDF handler is chosen explicitly: the job decides by the "%PDF" signature, not by
     // the name, so a PDF called "scan.jpg" must open as a PDF too.
     fz_try(ctx) {

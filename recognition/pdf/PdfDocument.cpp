@@ -34,11 +34,19 @@ void PdfDocument::Close() noexcept {
     context_.Reset();
 }
 
+void PdfDocument::ReleaseCachedResources() noexcept {
+    if (context_) {
+        fz_empty_store(context_.Get());
+        fz_purge_glyph_cache(context_.Get());
+    }
+}
+
 bool PdfDocument::NeedsPassword() const {
     if (!document_) {
         return false;
     }
     int needs = 0;
+    fz_var(needs);
     fz_context* ctx = context_.Get();
     fz_try(ctx) {
         needs = fz_needs_password(ctx, document_.Get());
@@ -55,6 +63,7 @@ int PdfDocument::PageCount() const {
         return -1;
     }
     int count = -1;
+    fz_var(count);
     fz_context* ctx = context_.Get();
     fz_try(ctx) {
         count = fz_count_pages(ctx, document_.Get());

@@ -33,6 +33,7 @@ bool PdfPageRenderer::LoadPage(float zoomX, float zoomY, int index, int rotation
     }
 
     fz_page* page = nullptr;
+    fz_var(page);
     fz_try(ctx_) {
         page = fz_load_page(ctx_, document_, index);
     }
@@ -41,6 +42,7 @@ bool PdfPageRenderer::LoadPage(float zoomX, float zoomY, int index, int rotation
     }
     PageHolder pageHolder(ctx_, page);
     fz_display_list* list = nullptr;
+    fz_var(list);
     fz_try(ctx_) {
         list = fz_new_display_list_from_page(ctx_, page);
     }
@@ -49,6 +51,7 @@ bool PdfPageRenderer::LoadPage(float zoomX, float zoomY, int index, int rotation
     }
     DisplayListHolder listHolder(ctx_, list);
     fz_rect bounds = fz_empty_rect;
+    fz_var(bounds);
     fz_try(ctx_) {
         bounds = fz_bound_page(ctx_, page);
     }
@@ -101,6 +104,7 @@ bool PdfPageRenderer::RenderPage() {
         return false;
     }
     fz_pixmap* pixmap = nullptr;
+    fz_var(pixmap);
     fz_try(ctx_) {
         pixmap = fz_new_pixmap_with_bbox(ctx_, fz_device_bgr(ctx_), box_, nullptr, 1);
     }
@@ -109,6 +113,7 @@ bool PdfPageRenderer::RenderPage() {
     }
     PixmapHolder pixmapHolder(ctx_, pixmap);
     fz_device* device = nullptr;
+    fz_var(device);
     fz_try(ctx_) {
         fz_clear_pixmap_with_value(ctx_, pixmap, 255);
         device = fz_new_draw_device(ctx_, fz_identity, pixmap);

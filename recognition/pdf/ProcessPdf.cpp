@@ -79,6 +79,8 @@ void RunPages(PdfDocument& document, int pageCount, int fileIndex, const std::fi
         const bool rendered =
             renderer.LoadPage(1.0f, 1.0f, page - 1, 0) && renderer.RenderPage() && EncodeJpeg(renderer, jpeg);
         renderer.ReleasePage();
+        // One page's pixels at a time, including MuPDF's cache of decoded pictures.
+        document.ReleaseCachedResources();
         if (!rendered) {
             break;
         }

@@ -1,9 +1,15 @@
 #include "recognition/pdf/SystemFonts.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -138,12 +144,56 @@ std::string WithoutSubsetTag(const char* name) {
     return clean;
 }
 
-// Loads the file inside a guard of our own: a font that fails to load is simply not offered.
+struct MappedFile {
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+};
+
+// System font files are mapped once per process and stay mapped until it ends, shared by
+// every document and context: a Chinese font is 20 to 30 MB, and reading it into memory
+// for each document (or each font name a PDF uses) would cost that much every time.
+std::optional<MappedFile> MapFontFile(const std::string& path) {
+    static std::mutex mutex;
+    static std::map<std::string, MappedFile> mapped;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (const auto found = mapped.find(path); found != mapped.end()) {
+        return found->second;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    void* data = MAP_FAILED;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        data = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    ::close(fd);
+    if (data == MAP_FAILED) {
+        return std::nullopt;
+    }
+    MappedFile file{static_cast<const unsigned char*>(data), static_cast<size_t>(info.st_size)};
+    mapped.emplace(path, file);
+    return file;
+}
+
+// Loads the font inside a guard of our own: a font that fails to load is simply not offered.
 fz_font* LoadFont(fz_context* ctx, const FontFile& file) {
+    const std::optional<MappedFile> mapped = MapFontFile(file.path);
+    if (!mapped) {
+        return nullptr;
+    }
+    const char* name = file.family.empty() ? nullptr : file.family.c_str();
+    fz_buffer* buffer = nullptr;
     fz_font* font = nullptr;
+    fz_var(buffer);
+    fz_var(font);
     fz_try(ctx) {
-        font = fz_new_font_from_file(ctx, file.family.empty() ? nullptr : file.family.c_str(),
-                                     file.path.c_str(), file.index, 0);
+        buffer = fz_new_buffer_from_shared_data(ctx, mapped->data, mapped->size);
+        font = fz_new_font_from_buffer(ctx, name, buffer, file.index, 0);
+    }
+    fz_always(ctx) {
+        fz_drop_buffer(ctx, buffer);
     }
     fz_catch(ctx) {
         font = nullptr;

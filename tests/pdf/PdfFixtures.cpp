@@ -56,23 +56,31 @@ std::string PagesPdf(const std::vector<PageSpec>& pages) {
     return BuildPdf(objects);
 }
 
-std::string ChineseFontPdf() {
+std::string ChineseFontPdf(int pages) {
     // 中文测试 in UCS-2 big-endian; the baseline at y = 480 (320 px from the top).
     const std::string content = "BT /F1 64 Tf 100 480 Td <4E2D65876D4B8BD5> Tj ET";
-    return BuildPdf({
+    // 1 catalog, 2 page tree, 3 contents, 4-6 the font; then the pages, all alike.
+    std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources << /Font << /F1 5 0 R >> >> "
-        "/Contents 4 0 R >>",
+        "",
         Stream(content),
-        "<< /Type /Font /Subtype /Type0 /BaseFont /SimSun /Encoding /UniGB-UCS2-H /DescendantFonts [6 0 R] "
+        "<< /Type /Font /Subtype /Type0 /BaseFont /SimSun /Encoding /UniGB-UCS2-H /DescendantFonts [5 0 R] "
         ">>",
         "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /SimSun "
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 >> /FontDescriptor 7 0 R /DW 1000 "
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 >> /FontDescriptor 6 0 R /DW 1000 "
         ">>",
         "<< /Type /FontDescriptor /FontName /SimSun /Flags 6 /FontBBox [0 -141 996 855] /ItalicAngle 0 "
         "/Ascent 859 /Descent -141 /CapHeight 859 /StemV 80 >>",
-    });
+    };
+    std::string kids;
+    for (int i = 0; i < pages; ++i) {
+        kids += std::to_string(objects.size() + 1) + " 0 R ";
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources << /Font << /F1 4 0 R >> >> "
+            "/Contents 3 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    return BuildPdf(objects);
 }
 
 void WriteEncryptedPdf(const std::string& pdf, const std::filesystem::path& target,

@@ -21,10 +21,10 @@ struct PageSpec {
 // One page per spec; pages may use the font /F1 (Helvetica, not embedded).
 std::string PagesPdf(const std::vector<PageSpec>& pages);
 
-// A 600 × 800 page showing "中文测试" at 64 pt in a Chinese font that is named ("SimSun") but
+// 600 × 800 pages showing "中文测试" at 64 pt in a Chinese font that is named ("SimSun") but
 // not embedded, through the predefined UniGB-UCS2-H CMap. The text lies inside
 // kChineseTextBox (pixels: left, top, right, bottom).
-std::string ChineseFontPdf();
+std::string ChineseFontPdf(int pages = 1);
 inline constexpr int kChineseTextBox[4] = {90, 250, 380, 340};
 
 // Saves `pdf` encrypted with AES-128 through MuPDF's writer. An empty user password makes a

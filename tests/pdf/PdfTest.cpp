@@ -133,6 +133,25 @@ TEST(PdfRenderer, UnembeddedChineseFontIsDrawnFromSystemFonts) {
     const int whole[4] = {0, 0, renderer.Width(), renderer.Height()};
     EXPECT_EQ(DarkPixels(renderer, whole), DarkPixels(renderer, test::kChineseTextBox))
         << "the glyphs land where the text is placed";
+    document.Close();
+
+    // Through the page loop, which empties MuPDF's caches between pages: every page still
+    // gets its glyphs.
+    const fs::path three = folder.Write("three.pdf", test::ChineseFontPdf(3));
+    LoopRecord record;
+    ASSERT_EQ(RunLoop(three, 0, folder.Path(), record), 1);
+    ASSERT_EQ(record.actions.size(), 3u);
+    for (const auto& action : record.actions) {
+        QImage image;
+        ASSERT_TRUE(image.load(QString::fromStdString((folder / std::get<0>(action)).string()), "JPG"));
+        int dark = 0;
+        for (int y = test::kChineseTextBox[1]; y < test::kChineseTextBox[3]; ++y) {
+            for (int x = test::kChineseTextBox[0]; x < test::kChineseTextBox[2]; ++x) {
+                dark += QColor(image.pixel(x, y)).lightness() < 128 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(dark, 1500) << std::get<0>(action);
+    }
 }
 
 // The name of the font MuPDF draws the page's first character with.
@@ -144,6 +163,7 @@ std::string FirstCharacterFont(const fs::path& file) {
     }
     fz_context* ctx = context.Get();
     fz_stext_page* text = nullptr;
+    fz_var(text);
     fz_try(ctx) {
         text = fz_new_stext_page_from_page_number(ctx, document.Get(), 0, nullptr);
     }
