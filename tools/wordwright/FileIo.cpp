@@ -116,7 +116,11 @@ bool ReplaceFile(const std::filesystem::path& target, const std::string& bytes, 
     }
 
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    // A hidden name beside the target, so the rename stays within one file system.
+    std::string hidden = ".";
+    hidden += path.filename().string();
+    hidden += ".XXXXXX";
+    std::string temporary = (folder / hidden).string();
     FileDescriptor fd(::mkstemp(temporary.data()));
     if (fd.Get() < 0) {
         error = "cannot create a file in the folder: " + Reason(errno);

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <filesystem>
 #include <istream>
-#include <iterator>
 #include <ostream>
 
 #include "tools/wordwright/DocxDocument.h"
@@ -107,7 +106,11 @@ bool ReadText(const Command& command, std::istream& in, std::string& text, std::
         return true;
     }
     if (command.textArgument == kStandardInputName) {
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        text.clear();
+        char buffer[1 << 16];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+            text.append(buffer, static_cast<size_t>(in.gcount()));
+        }
         if (in.bad()) {
             error = "cannot read the text from standard input";
             return false;
