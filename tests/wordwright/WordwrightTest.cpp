@@ -314,6 +314,18 @@ TEST(WordwrightFailures, ReportOnStandardErrorAndLeaveTheDocumentAsItWas) {
         WriteZip({{"a.txt", "not a Word package"}}, bytes, error);
         return bytes;
     }();
+    // A package whose main part has one byte changed inside its compressed data.
+    const std::string damagedDocx = [&] {
+        const fs::path made = folder / "made.docx";
+        RunTool(folder, {kNewOption, made.string(), std::string(2000, 'a') + "\n"});
+        std::string bytes = ReadFile(made);
+        fs::remove(made);
+        const size_t name = bytes.find("word/document.xml");
+        if (name != std::string::npos && name + 60 < bytes.size()) {
+            bytes[name + 60] = static_cast<char>(bytes[name + 60] ^ 0x55);
+        }
+        return bytes;
+    }();
     const fs::path notFolder = folder.Write("plain-file", "x");
     struct Case {
         const char* what;
@@ -335,6 +347,7 @@ TEST(WordwrightFailures, ReportOnStandardErrorAndLeaveTheDocumentAsItWas) {
         {"no command at all", "", "", {}, kExitUsage},
         {"docx that is not a zip", "a.docx", "junk bytes", {kAppendOption, "DOC", "x"}, kExitFailed},
         {"zip without a Word document", "a.docx", goodDocx, {kAppendOption, "DOC", "x"}, kExitFailed},
+        {"docx with a damaged part", "a.docx", damagedDocx, {kAppendOption, "DOC", "x"}, kExitFailed},
         {"doc that is binary Word",
          "a.doc",
          std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 rest", 13),

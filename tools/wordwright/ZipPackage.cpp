@@ -119,6 +119,12 @@ bool ReadEntry(zip_t* archive, zip_uint64_t index, ZipEntry& entry, std::string&
         }
         done += static_cast<zip_uint64_t>(got);
     }
+    // Reading on to the end is what makes libzip compare the checksum.
+    char extra = 0;
+    if (zip_fread(file.Get(), &extra, 1) != 0) {
+        error = "part " + entry.name + " is damaged";
+        return false;
+    }
     return true;
 }
 
@@ -132,7 +138,7 @@ bool ReadZip(const std::string& bytes, std::vector<ZipEntry>& entries, std::stri
         error = zipError.Text();
         return false;
     }
-    ArchiveHolder archive(zip_open_from_source(source.Get(), ZIP_RDONLY | ZIP_CHECKCONS, zipError.Get()));
+    ArchiveHolder archive(zip_open_from_source(source.Get(), ZIP_RDONLY, zipError.Get()));
     if (archive.Get() == nullptr) {
         error = "not a zip package (" + zipError.Text() + ")";
         return false;
