@@ -2,6 +2,10 @@
 // The page loop of a recognition job: every page of a PDF becomes "1.jpg", "2.jpg", … in the
 // job's work folder, and each is handed to the job as soon as it is written. One page's
 // pixels are held at a time.
+//
+// Paths are byte paths (UTF-8 on Linux). Build them from a wide string with WideToUtf8, never
+// with std::filesystem::path(std::wstring): that conversion follows the C++ global locale and
+// throws for any non-ASCII name in the "C" locale.
 
 #include <filesystem>
 #include <functional>
