@@ -36,7 +36,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kDefaultPdf = "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf";
-constexpr int kRounds = 3;
+constexpr int kRounds = 3;       // memory jobs
+constexpr int kSpeedRounds = 5;  // timed runs each way; the best counts
 
 struct ChildResult {
     bool ok = false;
@@ -275,7 +276,7 @@ int main(int argc, char** argv) {
     std::vector<double> mutool;
     int pages = 0;
     bool haveMutool = true;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kSpeedRounds; ++round) {
         const fs::path work = scratch / ("ours" + std::to_string(round));
         fs::create_directories(work);
         const auto start = Clock::now();
