@@ -9,6 +9,7 @@
 Each side runs as its own process under /usr/bin/time -v (peak RSS); wall time is taken
 around it. Every measurement is repeated and the median is printed with the ratio
 router / curl. Usage: bench/network/run.py [--build-dir DIR] [--repeat N]
+(the build folder defaults to $NIMBUS_BENCH_BUILD, else build/bench; Release, no sanitizers).
 """
 
 import argparse
@@ -36,10 +37,9 @@ def ensure_tools():
 
 
 def build(build_dir):
-    if not os.path.exists(os.path.join(build_dir, "build.ninja")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        "-DNIMBUS_SANITIZE=OFF", "-DNIMBUS_BUILD_TESTS=OFF", "-DNIMBUS_BUILD_BENCH=ON"],
-                       check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DNIMBUS_SANITIZE=OFF", "-DNIMBUS_BUILD_TESTS=OFF", "-DNIMBUS_BUILD_BENCH=ON"],
+                   check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "-j2", "--target", "network_bench_server", "network_bench_driver"],
                    check=True, stdout=subprocess.DEVNULL)
     return os.path.join(build_dir, "bin")
@@ -89,7 +89,7 @@ def compare(name, router_command, curl_command, repeat):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "bench"))
+    parser.add_argument("--build-dir", default=os.environ.get("NIMBUS_BENCH_BUILD", os.path.join(ROOT, "build", "bench")))
     parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()
 
