@@ -262,6 +262,38 @@ TEST_F(RouterTest, FinishedMaySubmitANewRequest) {
     EXPECT_EQ(action.Outcomes().at(1).body, "/echo?second");
 }
 
+// A receiver may move the task out; the moved-to task then owns the body and user data and
+// releases them once, and the router releases nothing more for the emptied task.
+TEST_F(RouterTest, ATaskMovedOutOfFinishedTakesBodyAndUserData) {
+    RecordingAction action;
+    std::string movedTag;
+    std::string movedBody;
+    bool sourceEmptied = false;
+    action.onFinished = [&](Http::Task& task) {
+        Http::Task moved(std::move(task));
+        movedTag = static_cast<nimbus::test::Tag*>(moved.UserData())->name;
+        movedBody.assign(moved.MemoryAddr(), moved.Size());
+        sourceEmptied =
+            task.UserData() == nullptr && task.MemoryAddr() == nullptr && task.GetAction() == nullptr;
+    };
+    router.Get(Http::URL(server.Url("/echo?moved")), &action, NewTag("moved"));
+    ASSERT_TRUE(action.WaitForFinished(1));
+    EXPECT_EQ(movedTag, "moved");
+    EXPECT_EQ(movedBody, "/echo?moved");
+    EXPECT_TRUE(sourceEmptied);
+}
+
+TEST_F(RouterTest, TheActionListIsKeptAndHandedOutAsACopy) {
+    RecordingAction first;
+    RecordingAction second;
+    router.ActionList({&first, nullptr});
+    std::vector<Http::Action*> copy = router.ActionList();
+    copy.push_back(&second);
+    EXPECT_EQ(router.ActionList(), (std::vector<Http::Action*>{&first, nullptr}));
+    router.ActionList({});
+    EXPECT_TRUE(router.ActionList().empty());
+}
+
 // Waiting with select() corrupts memory once a descriptor number reaches FD_SETSIZE.
 TEST_F(RouterTest, TransfersWorkWithDescriptorsAboveFdSetSize) {
     rlimit limit{};
