@@ -41,9 +41,6 @@ Window::~Window() {
         std::lock_guard lock(dispatch_->mutex);
         dispatch_->context = nullptr;
     }
-    if (modalLoop_) {
-        modalLoop_->quit();
-    }
     if (widget_) {
         widget_->Detach();
         delete widget_.data();
@@ -67,6 +64,9 @@ bool Window::Create(QWidget* owner, const std::wstring& title, unsigned style, u
     }
     style_ = style;
     exStyle_ = exStyle;
+    if (info_.sizeBox > 0) {
+        style_ |= kStyleThickFrame;  // a skin with a sizing border is resizable until told otherwise
+    }
 
     Qt::WindowFlags flags = Qt::FramelessWindowHint;
     if (exStyle & kExToolWindow) {
@@ -153,12 +153,16 @@ int Window::ShowModal() {
     widget_->show();
     Raise(widget_);
     QEventLoop loop;
-    QEventLoop* outer = modalLoop_;
+    // Nested ShowModal calls of one window restore the outer loop however they end.
+    struct Restore {
+        QEventLoop*& slot;
+        QEventLoop* outer;
+        ~Restore() { slot = outer; }
+    } restore{modalLoop_, modalLoop_};
     modalLoop_ = &loop;
     if (!closed_) {
         loop.exec(QEventLoop::DialogExec);
     }
-    modalLoop_ = outer;
     return closeCode_;
 }
 
