@@ -41,9 +41,11 @@ Window::~Window() {
         std::lock_guard lock(dispatch_->mutex);
         dispatch_->context = nullptr;
     }
-    if (widget_) {
-        widget_->Detach();
-        delete widget_.data();
+    if (WindowWidget* widget = widget_) {
+        QObject::disconnect(widgetGone_);
+        ForgetWidget();
+        widget->Detach();
+        delete widget;
     }
 }
 
@@ -81,6 +83,7 @@ bool Window::Create(QWidget* owner, const std::wstring& title, unsigned style, u
     }
     auto* widget = new WindowWidget(this, owner, flags);
     widget_ = widget;
+    widgetGone_ = QObject::connect(widget, &QObject::destroyed, [this] { ForgetWidget(); });
     widget->setWindowTitle(QString::fromStdWString(title));
     widget->setObjectName(QString::fromStdWString(GetWindowClassName()));
     if (exStyle & kExAcceptFiles) {
@@ -269,7 +272,16 @@ Control* Window::FindSubControl(Control* parent, const std::wstring& name) const
 }
 
 QWidget* Window::Widget() const {
-    return widget_.data();
+    return widget_;
+}
+
+void Window::ForgetWidget() {
+    {
+        std::lock_guard lock(dispatch_->mutex);
+        dispatch_->context = nullptr;
+    }
+    widget_ = nullptr;
+    timers_.clear();  // they were children of the widget
 }
 
 void Window::SendNotify(Control* sender, const std::wstring& type, std::uintptr_t wParam,

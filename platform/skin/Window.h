@@ -141,8 +141,11 @@ private:
 
     void OnCustomMessage(const platform::PostedMessage& message);
     void Unregister();
+    void ForgetWidget();
 
-    QPointer<WindowWidget> widget_;
+    // Owned; set to null when Qt deletes it first (with its owner window).
+    WindowWidget* widget_ = nullptr;
+    QMetaObject::Connection widgetGone_;
     std::shared_ptr<Dispatch> dispatch_;
     platform::WindowHandle handle_ = 0;
     WindowInfo info_;

@@ -230,3 +230,27 @@ TEST(Window, ModifyStyleTurnsResizingOff) {
 
 }  // namespace
 }  // namespace nimbus::skin
+
+namespace nimbus::skin {
+namespace {
+
+TEST(Window, AWindowOutlivingItsOwnerDropsItsMessages) {
+    auto owner = std::make_unique<TestWindow>();
+    ASSERT_TRUE(owner->Create(static_cast<QWidget*>(nullptr), L"", kStyleOverlappedWindow));
+    TestWindow child;
+    ASSERT_TRUE(child.Create(owner.get(), L"", kStylePopupDialog, kExToolWindow));
+    EXPECT_EQ(child.Widget()->parentWidget(), owner->Widget());
+    owner.reset();  // Qt deletes the child's widget with its owner's
+    EXPECT_EQ(child.Widget(), nullptr);
+    EXPECT_EQ(child.FindControl(L"okBtn"), nullptr);
+    platform::HandleTable::Instance().PostWithLParam(child.Handle(), platform::kWmUser + 1, 0,
+                                                     std::make_unique<Tracked>(3));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(child.received.empty());
+    EXPECT_EQ(Tracked::alive, 0);
+    EXPECT_EQ(child.ShowModal(), -1);
+    child.Close();
+}
+
+}  // namespace
+}  // namespace nimbus::skin
