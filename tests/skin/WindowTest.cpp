@@ -1,6 +1,8 @@
 #include "platform/skin/Window.h"
 
+#include <QLineEdit>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -8,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/skin/Buttons.h"
+#include "platform/skin/Inputs.h"
+#include "platform/skin/Lists.h"
+#include "platform/skin/Media.h"
 #include "tests/skin/QtTestApp.h"
 
 namespace nimbus::skin {
@@ -250,6 +255,67 @@ TEST(Window, AWindowOutlivingItsOwnerDropsItsMessages) {
     EXPECT_EQ(Tracked::alive, 0);
     EXPECT_EQ(child.ShowModal(), -1);
     child.Close();
+}
+
+}  // namespace
+}  // namespace nimbus::skin
+
+namespace nimbus::skin {
+namespace {
+
+bool Saw(const TestWindow& window, const wchar_t* type, const wchar_t* sender) {
+    return std::find(window.notes.begin(), window.notes.end(),
+                     std::make_pair(std::wstring(type), std::wstring(sender))) != window.notes.end();
+}
+
+TEST(Window, EditsListsCombosProgressAndAnimations) {
+    TestWindow window;
+    ASSERT_TRUE(window.Create(static_cast<QWidget*>(nullptr), L"", kStylePopupDialog, kExToolWindow));
+    window.ShowWindow();
+
+    auto* edit = window.FindControlAs<Edit>(L"edit");
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit->LineEdit(), QStringLiteral("7"));
+    EXPECT_TRUE(Saw(window, L"textchanged", L"edit"));
+
+    auto* list = window.FindControlAs<List>(L"list");
+    ASSERT_NE(list, nullptr);
+    std::unique_ptr<Control> row(Builder::Create(L"test/Row.xml"));
+    ASSERT_NE(row, nullptr);
+    row->SetName(L"row0");
+    Control* added = row.get();
+    ASSERT_TRUE(list->Add(row.release()));
+    EXPECT_EQ(window.FindControl(L"rowBtn")->GetParent(), added) << "rows are found in the window";
+    QTest::mouseDClick(window.FindControl(L"rowLab"), Qt::LeftButton);
+    EXPECT_TRUE(Saw(window, L"dbclick", L"row0"));
+    Click(window.FindControl(L"rowBtn"));
+    EXPECT_TRUE(Saw(window, L"click", L"rowBtn"));
+
+    auto* combo = window.FindControlAs<Combo>(L"combo");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCount(), 2);
+    EXPECT_TRUE(combo->SelectItem(1, true));
+    EXPECT_EQ(combo->GetText(), L"乙");
+    EXPECT_TRUE(Saw(window, L"itemselect", L"combo"));
+
+    auto* progress = window.FindControlAs<Progress>(L"progress");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->GetValue(), 4);
+    progress->SetValue(99);
+    EXPECT_EQ(progress->GetValue(), 10);
+
+    auto* anim = window.FindControlAs<Gif>(L"anim");
+    ASSERT_NE(anim, nullptr);
+    EXPECT_TRUE(anim->IsPlaying());
+    anim->SetVisible(false);
+    EXPECT_FALSE(anim->IsPlaying()) << "a hidden animation stops";
+
+    // SetPos moves a control to window coordinates.
+    Control* floater = window.FindControl(L"floater");
+    QRect target = window.FindControl(L"okBtn")->GetPos();
+    floater->SetPos(target);
+    EXPECT_EQ(floater->GetPos(), target);
+    window.Close();
 }
 
 }  // namespace
