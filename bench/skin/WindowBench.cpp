@@ -113,11 +113,22 @@ int main(int argc, char** argv) {
     SettingsWindowOnce();
     HandWrittenOnce();
 
+    // Each skin window measured, with its goal in milliseconds (the main window joins here).
+    const struct {
+        const char* name;
+        void (*once)();
+        double goalMs;
+    } windows[] = {
+        {"settings window (SetAttrWnd.xml)", SettingsWindowOnce, 30.0},
+    };
+
     double reference = MedianMs(runs, HandWrittenOnce);
-    double settings = MedianMs(runs, SettingsWindowOnce);
     std::printf("runs: %d (median of each)\n", runs);
-    std::printf("reference, hand-written settings dialog: %8.3f ms\n", reference);
-    std::printf("settings window (SetAttrWnd.xml):        %8.3f ms  ratio %.2f  goal < 30 ms: %s\n", settings,
-                settings / reference, settings < 30.0 ? "met" : "MISSED");
+    std::printf("%-40s %8.3f ms\n", "reference, hand-written settings dialog", reference);
+    for (const auto& w : windows) {
+        double median = MedianMs(runs, w.once);
+        std::printf("%-40s %8.3f ms  ratio %.2f  goal < %.0f ms: %s\n", w.name, median, median / reference,
+                    w.goalMs, median < w.goalMs ? "met" : "MISSED");
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/skin/WindowWidget.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -101,6 +102,22 @@ void WindowWidget::closeEvent(QCloseEvent* event) {
     if (owner_) {
         owner_->Close(kCloseCancel);
     }
+}
+
+void WindowWidget::keyPressEvent(QKeyEvent* event) {
+    // Escape in a dialog does what its caption close button does, so each dialog answers
+    // with its own "closed" code.
+    if (owner_ && event->key() == Qt::Key_Escape && (owner_->GetStyle() & kStylePopup)) {
+        event->accept();
+        Control* close = owner_->FindControl(L"closebtn");
+        if (close && close->isVisible() && close->isEnabled()) {
+            owner_->SendNotify(close, L"click");
+        } else {
+            owner_->Close(kCloseCancel);
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void WindowWidget::paintEvent(QPaintEvent* event) {

@@ -157,3 +157,15 @@ TEST(RecogErrorTip, ShowsTheListAsWrittenAndClosesByItsCaptionButton) {
 
 }  // namespace
 }  // namespace nimbus
+
+namespace nimbus {
+namespace {
+
+TEST(MessageBox, EscapeAnswersLikeTheCloseButton) {
+    QTimer::singleShot(
+        0, [] { QTest::keyClick(test::FindInShownWindow(L"leftbtn")->window(), Qt::Key_Escape); });
+    EXPECT_EQ(ShowMessageBox(static_cast<QWidget*>(nullptr), L"是否后台运行?"), kMsgBoxClosed);
+}
+
+}  // namespace
+}  // namespace nimbus

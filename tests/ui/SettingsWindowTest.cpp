@@ -40,9 +40,7 @@ public:
     }
 
     static fs::path Ini() { return platform::ConfigIniPath(); }
-    static std::wstring DefaultFolder() {
-        return Wide(platform::DesktopFolder() / "NimbusOCR文字识别结果");
-    }
+    static std::wstring DefaultFolder() { return Wide(platform::DesktopFolder() / "NimbusOCR文字识别结果"); }
 
     bool UseDefaultSavePath() const override { return useDefault_; }
     std::wstring SavePath() const override { return savePath_; }
