@@ -1,8 +1,12 @@
 #include "platform/skin/Containers.h"
 
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "platform/skin/Attributes.h"
+#include "platform/skin/Style.h"
 
 namespace nimbus::skin {
 
@@ -64,9 +68,103 @@ void Container::SetAttribute(const QString& name, const QString& value) {
         inset_ = ParseMargins(value);
     } else if (name == QLatin1String("childpadding")) {
         childPadding_ = ParseInt(value);
+    } else if (name == QLatin1String("vscrollbar")) {
+        wantV_ = ParseBool(value);
+    } else if (name == QLatin1String("hscrollbar")) {
+        wantH_ = ParseBool(value);
     } else {
         Control::SetAttribute(name, value);
     }
+}
+
+QSize Container::ContentSize() const {
+    QSize size;
+    for (Control* child : items_) {
+        if (child->IsFloat() || !child->IsVisible()) {
+            continue;
+        }
+        QMargins pad = child->GetPadding();
+        size = size.expandedTo(QSize(child->GetFixedWidth() + pad.left() + pad.right(),
+                                     child->GetFixedHeight() + pad.top() + pad.bottom()));
+    }
+    return size;
+}
+
+QScrollBar* Container::Bar(Qt::Orientation orientation) {
+    QScrollBar*& bar = orientation == Qt::Vertical ? vbar_ : hbar_;
+    if (!bar) {
+        bar = new QScrollBar(orientation, this);
+        bar->setStyleSheet(ScrollBarStyleSheet());
+        bar->setSingleStep(20);
+        QObject::connect(bar, &QScrollBar::valueChanged, bar, [this] { Arrange(); });
+    }
+    return bar;
+}
+
+QRect Container::LayoutArea() {
+    QRect area = ClientArea();
+    if (!wantV_ && !wantH_) {
+        return area;
+    }
+    QSize content = ContentSize();
+    bool needV = wantV_ && content.height() > area.height();
+    bool needH = wantH_ && content.width() > area.width() - (needV ? kScrollBarSize : 0);
+    if (needH && !needV) {
+        needV = wantV_ && content.height() > area.height() - kScrollBarSize;
+    }
+    QRect view = area.adjusted(0, 0, needV ? -kScrollBarSize : 0, needH ? -kScrollBarSize : 0);
+    int dx = 0;
+    int dy = 0;
+    auto setUp = [&](Qt::Orientation orientation, bool need, int contentLength, int viewLength,
+                     QRect geometry) {
+        QScrollBar* bar = need ? Bar(orientation) : (orientation == Qt::Vertical ? vbar_ : hbar_);
+        if (!bar) {
+            return 0;
+        }
+        QSignalBlocker quiet(bar);  // this is the layout pass the bar would ask for
+        if (!need) {
+            bar->setValue(0);
+            bar->hide();
+            return 0;
+        }
+        bar->setRange(0, contentLength - viewLength);
+        bar->setPageStep(viewLength);
+        bar->setGeometry(geometry);
+        bar->show();
+        bar->raise();
+        return bar->value();
+    };
+    dy = setUp(Qt::Vertical, needV, content.height(), view.height(),
+               QRect(area.right() - kScrollBarSize + 1, area.top(), kScrollBarSize, view.height()));
+    dx = setUp(Qt::Horizontal, needH, content.width(), view.width(),
+               QRect(area.left(), area.bottom() - kScrollBarSize + 1, view.width(), kScrollBarSize));
+    QSize size(needH ? content.width() : view.width(), needV ? content.height() : view.height());
+    return QRect(view.topLeft() - QPoint(dx, dy), size);
+}
+
+QPoint Container::ScrollPos() const {
+    return QPoint(hbar_ && !hbar_->isHidden() ? hbar_->value() : 0,
+                  vbar_ && !vbar_->isHidden() ? vbar_->value() : 0);
+}
+
+void Container::SetScrollPos(const QPoint& pos) {
+    if (hbar_) {
+        hbar_->setValue(pos.x());
+    }
+    if (vbar_) {
+        vbar_->setValue(pos.y());
+    }
+}
+
+void Container::wheelEvent(QWheelEvent* event) {
+    QScrollBar* bar = vbar_ && !vbar_->isHidden() ? vbar_ : hbar_ && !hbar_->isHidden() ? hbar_ : nullptr;
+    if (!bar) {
+        event->ignore();
+        return;
+    }
+    int steps = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    bar->setValue(bar->value() - steps / 120 * bar->singleStep() * 3);
+    event->accept();
 }
 
 void Container::Place(Control* child, const QRect& geometry) {
@@ -101,7 +199,7 @@ void Container::PlaceFilling(Control* child, const QRect& area) {
 }
 
 void Container::Arrange() {
-    QRect area = ClientArea();
+    QRect area = LayoutArea();
     for (Control* child : items_) {
         if (child->IsFloat()) {
             PlaceFloat(child);
@@ -173,15 +271,47 @@ void ArrangeLine(const std::vector<Control*>& items, const QRect& area, int chil
 
 }  // namespace
 
+QSize VerticalLayout::ContentSize() const {
+    int height = 0;
+    int width = 0;
+    int shown = 0;
+    for (Control* child : items_) {
+        if (child->IsFloat() || !child->IsVisible()) {
+            continue;
+        }
+        QMargins pad = child->GetPadding();
+        height += child->GetFixedHeight() + pad.top() + pad.bottom();
+        width = std::max(width, child->GetFixedWidth() + pad.left() + pad.right());
+        ++shown;
+    }
+    return QSize(width, height + childPadding_ * std::max(0, shown - 1));
+}
+
+QSize HorizontalLayout::ContentSize() const {
+    int height = 0;
+    int width = 0;
+    int shown = 0;
+    for (Control* child : items_) {
+        if (child->IsFloat() || !child->IsVisible()) {
+            continue;
+        }
+        QMargins pad = child->GetPadding();
+        width += child->GetFixedWidth() + pad.left() + pad.right();
+        height = std::max(height, child->GetFixedHeight() + pad.top() + pad.bottom());
+        ++shown;
+    }
+    return QSize(width + childPadding_ * std::max(0, shown - 1), height);
+}
+
 void VerticalLayout::Arrange() {
     ArrangeLine<true>(
-        items_, ClientArea(), childPadding_, &Container::Place,
+        items_, LayoutArea(), childPadding_, &Container::Place,
         [](Control* c, void* self) { static_cast<VerticalLayout*>(self)->PlaceFloat(c); }, this);
 }
 
 void HorizontalLayout::Arrange() {
     ArrangeLine<false>(
-        items_, ClientArea(), childPadding_, &Container::Place,
+        items_, LayoutArea(), childPadding_, &Container::Place,
         [](Control* c, void* self) { static_cast<HorizontalLayout*>(self)->PlaceFloat(c); }, this);
 }
 
@@ -215,7 +345,7 @@ void TabLayout::DoInit() {
 }
 
 void TabLayout::Arrange() {
-    QRect area = ClientArea();
+    QRect area = LayoutArea();
     if (Control* page = GetItemAt(current_)) {
         PlaceFilling(page, area);
     }

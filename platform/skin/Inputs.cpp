@@ -8,6 +8,7 @@
 
 #include "platform/skin/Attributes.h"
 #include "platform/skin/Markup.h"
+#include "platform/skin/Style.h"
 
 namespace nimbus::skin {
 
@@ -17,13 +18,6 @@ namespace {
 const char* const kPlainLook =
     "background: transparent; border: none;"
     "selection-background-color: #2f7bf5; selection-color: white;";
-
-const char* const kScrollBarLook =
-    "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
-    "QScrollBar::handle:vertical { background: #c9ced6; border-radius: 3px; min-height: 24px; }"
-    "QScrollBar::handle:vertical:hover { background: #aab1bc; }"
-    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }";
 
 }  // namespace
 
@@ -98,8 +92,8 @@ void Edit::resizeEvent(QResizeEvent* event) {
 
 RichEdit::RichEdit(QWidget* parent) : Control(parent), edit_(new QTextEdit(this)) {
     edit_->setFrameShape(QFrame::NoFrame);
-    edit_->setStyleSheet(QStringLiteral("QTextEdit { %1 } %2")
-                             .arg(QString::fromLatin1(kPlainLook), QString::fromLatin1(kScrollBarLook)));
+    edit_->setStyleSheet(
+        QStringLiteral("QTextEdit { %1 } %2").arg(QString::fromLatin1(kPlainLook), ScrollBarStyleSheet()));
     edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit_->setAcceptRichText(false);

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include "platform/skin/Attributes.h"
+#include "platform/skin/Style.h"
 
 namespace nimbus::skin {
 
@@ -59,12 +60,7 @@ List::List(QWidget* parent) : Control(parent), area_(new QScrollArea(this)), bod
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area_->setWidgetResizable(false);
-    area_->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
-        "QScrollBar::handle:vertical { background: #c9ced6; border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    area_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + ScrollBarStyleSheet());
     area_->viewport()->setAutoFillBackground(false);
     area_->setWidget(body_);
     body_->setAutoFillBackground(false);

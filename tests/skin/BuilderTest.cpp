@@ -172,3 +172,50 @@ TEST(Fonts, EightFontsWithACjkFamily) {
 
 }  // namespace
 }  // namespace nimbus::skin
+
+namespace nimbus::skin {
+namespace {
+
+std::unique_ptr<Container> Laid(const QByteArray& xml, QSize size) {
+    auto* container = dynamic_cast<Container*>(Builder::CreateFromText(xml));
+    EXPECT_NE(container, nullptr);
+    if (container) {
+        container->setGeometry(QRect(QPoint(0, 0), size));
+        container->Arrange();
+    }
+    return std::unique_ptr<Container>(container);
+}
+
+TEST(Builder, ContainersWithScrollBarsScrollWhatDoesNotFit) {
+    auto column = Laid(
+        "<VerticalLayout vscrollbar=\"true\">"
+        "<Control name=\"c0\" height=\"40\"/><Control name=\"c1\" height=\"40\"/><Control name=\"c2\" "
+        "height=\"40\"/>"
+        "<Control name=\"c3\" height=\"40\"/><Control name=\"c4\" height=\"40\"/></VerticalLayout>",
+        QSize(100, 100));
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->GetItemAt(0)->geometry(), QRect(0, 0, 92, 40)) << "the bar takes 8 px";
+    column->SetScrollPos(QPoint(0, 60));
+    EXPECT_EQ(column->ScrollPos(), QPoint(0, 60));
+    EXPECT_EQ(column->GetItemAt(0)->geometry().top(), -60);
+    EXPECT_EQ(column->GetItemAt(2)->geometry().top(), 20);
+    column->SetScrollPos(QPoint(0, 1000));
+    EXPECT_EQ(column->ScrollPos(), QPoint(0, 100)) << "200 px of content in a 100 px view";
+
+    // Everything fits once the view is large enough: no bar, no offset, full width.
+    column->setGeometry(0, 0, 100, 300);
+    column->Arrange();
+    EXPECT_EQ(column->ScrollPos(), QPoint(0, 0));
+    EXPECT_EQ(column->GetItemAt(0)->geometry(), QRect(0, 0, 100, 40));
+
+    auto image = Laid(
+        "<HorizontalLayout hscrollbar=\"true\" vscrollbar=\"true\">"
+        "<Control name=\"big\" width=\"300\" height=\"250\"/></HorizontalLayout>",
+        QSize(100, 100));
+    ASSERT_NE(image, nullptr);
+    image->SetScrollPos(QPoint(50, 40));
+    EXPECT_EQ(image->GetItemAt(0)->geometry(), QRect(-50, -40, 300, 250));
+}
+
+}  // namespace
+}  // namespace nimbus::skin
