@@ -164,7 +164,11 @@ void Control::SetAttribute(const QString& name, const QString& value) {
     } else if (name == QLatin1String("pos")) {
         floatPos_ = ParseRect(value);
     } else if (name == QLatin1String("visible")) {
-        setVisible(ParseBool(value, true));
+        // Only hiding is recorded here: showing a control that has no parent yet would open
+        // it as a window of its own. Its container shows it when it is added.
+        if (!ParseBool(value, true)) {
+            setVisible(false);
+        }
     } else if (name == QLatin1String("enabled")) {
         setEnabled(ParseBool(value, true));
     } else if (name == QLatin1String("userdata")) {

@@ -148,7 +148,9 @@ int Window::ShowModal() {
     if (!widget_ || closed_) {
         return -1;
     }
-    Qt::WindowModality modality = widget_->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal;
+    // An owned window blocks its owner. A window without owner blocks nothing: a menu must
+    // still see the click elsewhere that takes its focus away and closes it.
+    Qt::WindowModality modality = widget_->parentWidget() ? Qt::WindowModal : Qt::NonModal;
     if (widget_->windowModality() != modality) {
         widget_->hide();  // modality can only change while hidden
         widget_->setWindowModality(modality);

@@ -320,3 +320,39 @@ TEST(Window, EditsListsCombosProgressAndAnimations) {
 
 }  // namespace
 }  // namespace nimbus::skin
+
+namespace nimbus::skin {
+namespace {
+
+TEST(Window, AnOwnedModalWindowBlocksItsOwnerAndAnOwnerlessOneBlocksNothing) {
+    TestWindow owner;
+    ASSERT_TRUE(owner.Create(static_cast<QWidget*>(nullptr), L"", kStyleOverlappedWindow));
+    owner.ShowWindow();
+    Qt::WindowModality owned = Qt::NonModal;
+    Qt::WindowModality ownerless = Qt::ApplicationModal;
+    {
+        TestWindow child;
+        ASSERT_TRUE(child.Create(&owner, L"", kStylePopupDialog, kExToolWindow));
+        QTimer::singleShot(0, [&] {
+            owned = child.Widget()->windowModality();
+            child.Close(1);
+        });
+        EXPECT_EQ(child.ShowModal(), 1);
+    }
+    {
+        TestWindow menu;
+        ASSERT_TRUE(menu.Create(static_cast<QWidget*>(nullptr), L"", kStyleOverlappedWindow,
+                                kExTopmost | kExToolWindow));
+        QTimer::singleShot(0, [&] {
+            ownerless = menu.Widget()->windowModality();
+            menu.Close(2);
+        });
+        EXPECT_EQ(menu.ShowModal(), 2);
+    }
+    EXPECT_EQ(owned, Qt::WindowModal);
+    EXPECT_EQ(ownerless, Qt::NonModal);
+    owner.Close();
+}
+
+}  // namespace
+}  // namespace nimbus::skin
