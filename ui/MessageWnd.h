@@ -3,6 +3,7 @@
 // uses. Codes: 1 the left button ("确定"), 2 the right button ("取消"), 3 the caption's close
 // button; -1 when the box could not be built.
 
+#include <cstddef>
 #include <string>
 
 #include "app/XMLWnd.h"
@@ -36,5 +37,10 @@ int ShowMessageBox(skin::Window* owner, const std::wstring& text, const std::wst
 int ShowMessageBox(QWidget* owner, const std::wstring& text, const std::wstring& title = L"提示",
                    int mode = kMsgBoxBoth, const wchar_t* leftText = nullptr,
                    const wchar_t* rightText = nullptr);
+inline int ShowMessageBox(std::nullptr_t, const std::wstring& text, const std::wstring& title = L"提示",
+                          int mode = kMsgBoxBoth, const wchar_t* leftText = nullptr,
+                          const wchar_t* rightText = nullptr) {
+    return ShowMessageBox(static_cast<QWidget*>(nullptr), text, title, mode, leftText, rightText);
+}
 
 }  // namespace nimbus

@@ -45,8 +45,7 @@ double MedianMs(int runs, const std::function<void()>& once) {
 void SettingsWindowOnce() {
     Settings settings;
     nimbus::CSetAttrWnd window(settings);
-    if (!window.Create(static_cast<QWidget*>(nullptr), L"设置", nimbus::skin::kStylePopupDialog,
-                       nimbus::skin::kExToolWindow)) {
+    if (!window.Create(nullptr, L"设置", nimbus::skin::kStylePopupDialog, nimbus::skin::kExToolWindow)) {
         std::fprintf(stderr, "skin_bench: %s\n", qPrintable(window.LastError()));
         std::exit(1);
     }

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -71,6 +72,9 @@ public:
     // cannot be built (LastError says why) or the window exists already.
     bool Create(QWidget* owner, const std::wstring& title, unsigned style, unsigned exStyle = 0);
     bool Create(Window* owner, const std::wstring& title, unsigned style, unsigned exStyle = 0);
+    bool Create(std::nullptr_t, const std::wstring& title, unsigned style, unsigned exStyle = 0) {
+        return Create(static_cast<QWidget*>(nullptr), title, style, exStyle);
+    }
 
     // Shows the window modally and returns the code given to Close (-1 if not created).
     int ShowModal();

@@ -75,7 +75,7 @@ protected:
 TEST(Window, CreateBuildsTheLayoutAndCallsInitWindow) {
     TestWindow window;
     EXPECT_EQ(window.Handle(), 0u);
-    ASSERT_TRUE(window.Create(static_cast<QWidget*>(nullptr), L"标题", kStylePopupDialog, kExToolWindow))
+    ASSERT_TRUE(window.Create(nullptr, L"标题", kStylePopupDialog, kExToolWindow))
         << window.LastError().toStdString();
     EXPECT_EQ(window.initCalls, 1);
     EXPECT_NE(window.Handle(), 0u);
@@ -86,21 +86,21 @@ TEST(Window, CreateBuildsTheLayoutAndCallsInitWindow) {
     Control* tabs = window.FindControl(L"tabs");
     EXPECT_EQ(window.FindSubControl(tabs, L"inner"), window.FindControl(L"inner"));
     EXPECT_EQ(window.FindSubControl(tabs, L"okBtn"), nullptr);
-    EXPECT_FALSE(window.Create(static_cast<QWidget*>(nullptr), L"", kStylePopupDialog)) << "only once";
+    EXPECT_FALSE(window.Create(nullptr, L"", kStylePopupDialog)) << "only once";
 }
 
 TEST(Window, AMissingSkinFailsCreate) {
     struct Missing : Window {
         std::wstring GetSkinFile() const override { return L"NoSuchWnd.xml"; }
     } window;
-    EXPECT_FALSE(window.Create(static_cast<QWidget*>(nullptr), L"", kStylePopupDialog));
+    EXPECT_FALSE(window.Create(nullptr, L"", kStylePopupDialog));
     EXPECT_FALSE(window.LastError().isEmpty());
     EXPECT_EQ(window.ShowModal(), -1);
 }
 
 TEST(Window, AClickReachesNotifyWithItsSenderAndShowModalReturnsTheCloseCode) {
     TestWindow window;
-    ASSERT_TRUE(window.Create(static_cast<QWidget*>(nullptr), L"", kStylePopupDialog, kExToolWindow));
+    ASSERT_TRUE(window.Create(nullptr, L"", kStylePopupDialog, kExToolWindow));
     QTimer::singleShot(0, [&] { Click(window.FindControl(L"okBtn")); });
     EXPECT_EQ(window.ShowModal(), 7);
     ASSERT_FALSE(window.notes.empty());
@@ -113,7 +113,7 @@ TEST(Window, AClickReachesNotifyWithItsSenderAndShowModalReturnsTheCloseCode) {
 TEST(Window, CloseButtonIsHandledByDefault) {
     TestWindow window;
     window.handleOk = false;
-    ASSERT_TRUE(window.Create(static_cast<QWidget*>(nullptr), L"", kStylePopupDialog, kExToolWindow));
+    ASSERT_TRUE(window.Create(nullptr, L"", kStylePopupDialog, kExToolWindow));
     QTimer::singleShot(0, [&] {
         Click(window.FindControl(L"okBtn"));  // not handled: nothing happens
         Click(window.FindControl(L"closebtn"));
@@ -123,7 +123,7 @@ TEST(Window, CloseButtonIsHandledByDefault) {
 
 TEST(Window, OptionsReportClickThenSelectChangedForEveryChangedOption) {
     TestWindow window;
-    ASSERT_TRUE(window.Create(static_cast<QWidget*>(nullptr), L"", kStylePopupDialog, kExToolWindow));
+    ASSERT_TRUE(window.Create(nullptr, L"", kStylePopupDialog, kExToolWindow));
     window.ShowWindow();
     Click(window.FindControl(L"optB"));
     ASSERT_EQ(window.notes.size(), 3u);
@@ -142,7 +142,7 @@ TEST(Window, OptionsReportClickThenSelectChangedForEveryChangedOption) {
 
 TEST(Window, ACustomMessagePostedFromAnotherThreadArrivesOnTheGuiThread) {
     TestWindow window;
-    ASSERT_TRUE(window.Create(static_cast<QWidget*>(nullptr), L"", kStylePopupDialog, kExToolWindow));
+    ASSERT_TRUE(window.Create(nullptr, L"", kStylePopupDialog, kExToolWindow));
     platform::WindowHandle handle = window.Handle();
     std::thread worker([handle] {
         for (int i = 0; i < 3; ++i) {
@@ -164,7 +164,7 @@ TEST(Window, MessagesToAClosedWindowAreDroppedAndTheirPayloadsReleased) {
     platform::WindowHandle handle = 0;
     {
         TestWindow window;
-        ASSERT_TRUE(window.Create(static_cast<QWidget*>(nullptr), L"", kStylePopupDialog, kExToolWindow));
+        ASSERT_TRUE(window.Create(nullptr, L"", kStylePopupDialog, kExToolWindow));
         handle = window.Handle();
         // Queued while open, still undelivered when the window goes.
         std::thread worker([handle] {
@@ -189,7 +189,7 @@ TEST(Window, MessagesToAClosedWindowAreDroppedAndTheirPayloadsReleased) {
 
 TEST(Window, AClosedButLivingWindowIgnoresMessagesAlreadyQueued) {
     TestWindow window;
-    ASSERT_TRUE(window.Create(static_cast<QWidget*>(nullptr), L"", kStylePopupDialog, kExToolWindow));
+    ASSERT_TRUE(window.Create(nullptr, L"", kStylePopupDialog, kExToolWindow));
     platform::HandleTable::Instance().PostWithLParam(window.Handle(), platform::kWmUser + 1, 0,
                                                      std::make_unique<Tracked>(5));
     window.Close();
@@ -200,7 +200,7 @@ TEST(Window, AClosedButLivingWindowIgnoresMessagesAlreadyQueued) {
 
 TEST(Window, TimersTickUntilKilled) {
     TestWindow window;
-    ASSERT_TRUE(window.Create(static_cast<QWidget*>(nullptr), L"", kStylePopupDialog, kExToolWindow));
+    ASSERT_TRUE(window.Create(nullptr, L"", kStylePopupDialog, kExToolWindow));
     ASSERT_TRUE(window.SetTimer(1, 1));
     ASSERT_TRUE(RunEventsUntil([&] { return window.ticks >= 3; }));
     // Killed from its own OnTimer at the third tick; a later event round changes nothing.
@@ -210,7 +210,7 @@ TEST(Window, TimersTickUntilKilled) {
 
 TEST(Window, TheCaptionAreaDragsTheWindow) {
     TestWindow window;
-    ASSERT_TRUE(window.Create(static_cast<QWidget*>(nullptr), L"", kStylePopupDialog, kExToolWindow));
+    ASSERT_TRUE(window.Create(nullptr, L"", kStylePopupDialog, kExToolWindow));
     window.ShowWindow();
     QWidget* widget = window.Widget();
     widget->move(100, 100);
@@ -227,7 +227,7 @@ TEST(Window, TheCaptionAreaDragsTheWindow) {
 
 TEST(Window, ModifyStyleTurnsResizingOff) {
     TestWindow window;
-    ASSERT_TRUE(window.Create(static_cast<QWidget*>(nullptr), L"", kStyleOverlappedWindow));
+    ASSERT_TRUE(window.Create(nullptr, L"", kStyleOverlappedWindow));
     window.ModifyStyle(kStyleThickFrame | kStyleMaximizeBox, 0);
     EXPECT_EQ(window.GetStyle() & (kStyleThickFrame | kStyleMaximizeBox), 0u);
     EXPECT_EQ(window.Widget()->minimumSize(), window.Widget()->maximumSize());
@@ -241,7 +241,7 @@ namespace {
 
 TEST(Window, AWindowOutlivingItsOwnerDropsItsMessages) {
     auto owner = std::make_unique<TestWindow>();
-    ASSERT_TRUE(owner->Create(static_cast<QWidget*>(nullptr), L"", kStyleOverlappedWindow));
+    ASSERT_TRUE(owner->Create(nullptr, L"", kStyleOverlappedWindow));
     TestWindow child;
     ASSERT_TRUE(child.Create(owner.get(), L"", kStylePopupDialog, kExToolWindow));
     EXPECT_EQ(child.Widget()->parentWidget(), owner->Widget());
@@ -270,7 +270,7 @@ bool Saw(const TestWindow& window, const wchar_t* type, const wchar_t* sender) {
 
 TEST(Window, EditsListsCombosProgressAndAnimations) {
     TestWindow window;
-    ASSERT_TRUE(window.Create(static_cast<QWidget*>(nullptr), L"", kStylePopupDialog, kExToolWindow));
+    ASSERT_TRUE(window.Create(nullptr, L"", kStylePopupDialog, kExToolWindow));
     window.ShowWindow();
 
     auto* edit = window.FindControlAs<Edit>(L"edit");
@@ -326,7 +326,7 @@ namespace {
 
 TEST(Window, AnOwnedModalWindowBlocksItsOwnerAndAnOwnerlessOneBlocksNothing) {
     TestWindow owner;
-    ASSERT_TRUE(owner.Create(static_cast<QWidget*>(nullptr), L"", kStyleOverlappedWindow));
+    ASSERT_TRUE(owner.Create(nullptr, L"", kStyleOverlappedWindow));
     owner.ShowWindow();
     Qt::WindowModality owned = Qt::NonModal;
     Qt::WindowModality ownerless = Qt::ApplicationModal;
@@ -341,8 +341,7 @@ TEST(Window, AnOwnedModalWindowBlocksItsOwnerAndAnOwnerlessOneBlocksNothing) {
     }
     {
         TestWindow menu;
-        ASSERT_TRUE(menu.Create(static_cast<QWidget*>(nullptr), L"", kStyleOverlappedWindow,
-                                kExTopmost | kExToolWindow));
+        ASSERT_TRUE(menu.Create(nullptr, L"", kStyleOverlappedWindow, kExTopmost | kExToolWindow));
         QTimer::singleShot(0, [&] {
             ownerless = menu.Widget()->windowModality();
             menu.Close(2);

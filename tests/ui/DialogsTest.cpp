@@ -38,8 +38,7 @@ int RunMessageBox(int mode, const wchar_t* button, Seen& seen, const wchar_t* le
         seen.content = FindInShownWindow(L"contentlbl")->GetText();
         Click(FindInShownWindow(button));
     });
-    return ShowMessageBox(static_cast<QWidget*>(nullptr), L"文件格式错误。", L"提示", mode, leftText,
-                          rightText);
+    return ShowMessageBox(nullptr, L"文件格式错误。", L"提示", mode, leftText, rightText);
 }
 
 TEST(MessageBox, ModesShowTheirButtonsAndClicksGiveTheirCodes) {
@@ -77,7 +76,7 @@ TEST(MessageBox, GivenButtonTextsReplaceTheDefaults) {
 
 TEST(MessageBox, ItCannotBeResized) {
     CMessageWnd box;
-    ASSERT_TRUE(box.Create(static_cast<QWidget*>(nullptr), L"",
+    ASSERT_TRUE(box.Create(nullptr, L"",
                            skin::kStylePopupDialog | skin::kStyleThickFrame | skin::kStyleMaximizeBox,
                            skin::kExToolWindow));
     EXPECT_EQ(box.GetStyle() & (skin::kStyleThickFrame | skin::kStyleMaximizeBox), 0u);
@@ -134,8 +133,7 @@ TEST(TipWnd, CodesButtonsAndTheOption) {
 
 TEST(TipWnd, TheOptionIsHiddenUntilAskedFor) {
     CTipWnd tip(false);
-    ASSERT_TRUE(
-        tip.Create(static_cast<QWidget*>(nullptr), L"", skin::kStyleOverlappedWindow, skin::kExWindowEdge));
+    ASSERT_TRUE(tip.Create(nullptr, L"", skin::kStyleOverlappedWindow, skin::kExWindowEdge));
     tip.SetTipText(L"已成功复制到剪切板。");
     EXPECT_FALSE(tip.FindControl(L"seleOpt")->IsVisible());
     EXPECT_EQ(tip.FindControl(L"tipLab")->GetText(), L"已成功复制到剪切板。");
@@ -144,8 +142,7 @@ TEST(TipWnd, TheOptionIsHiddenUntilAskedFor) {
 
 TEST(RecogErrorTip, ShowsTheListAsWrittenAndClosesByItsCaptionButton) {
     RecogErrrorTipWnd tip;
-    ASSERT_TRUE(
-        tip.Create(static_cast<QWidget*>(nullptr), L"", skin::kStylePopupDialog, skin::kExToolWindow));
+    ASSERT_TRUE(tip.Create(nullptr, L"", skin::kStylePopupDialog, skin::kExToolWindow));
     // File names are shown as written, even when they look like markup.
     const std::wstring list =
         L"以下文件识别失败：\n<b>scan</b>.png errorId:216\nannual.pdf（第4页）。errorId:17\n";
@@ -164,7 +161,7 @@ namespace {
 TEST(MessageBox, EscapeAnswersLikeTheCloseButton) {
     QTimer::singleShot(
         0, [] { QTest::keyClick(test::FindInShownWindow(L"leftbtn")->window(), Qt::Key_Escape); });
-    EXPECT_EQ(ShowMessageBox(static_cast<QWidget*>(nullptr), L"是否后台运行?"), kMsgBoxClosed);
+    EXPECT_EQ(ShowMessageBox(nullptr, L"是否后台运行?"), kMsgBoxClosed);
 }
 
 }  // namespace

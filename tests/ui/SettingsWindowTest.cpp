@@ -95,8 +95,7 @@ protected:
             chooserOwner = owner;
             return chosenFolder;
         });
-        EXPECT_TRUE(window.Create(static_cast<QWidget*>(nullptr), L"设置", skin::kStylePopupDialog,
-                                  skin::kExToolWindow));
+        EXPECT_TRUE(window.Create(nullptr, L"设置", skin::kStylePopupDialog, skin::kExToolWindow));
         QTimer::singleShot(0, [&] {
             act(window);
             if (!window.IsClosed()) {

@@ -84,8 +84,7 @@ TEST(SkinWindows, EveryNamedControlIsFoundWithItsTextAndSize) {
     for (const SkinCase& c : cases) {
         SCOPED_TRACE(c.label);
         std::unique_ptr<skin::Window> window = c.make();
-        ASSERT_TRUE(
-            window->Create(static_cast<QWidget*>(nullptr), L"", skin::kStylePopupDialog, skin::kExToolWindow))
+        ASSERT_TRUE(window->Create(nullptr, L"", skin::kStylePopupDialog, skin::kExToolWindow))
             << window->LastError().toStdString();
         EXPECT_EQ(window->Widget()->size(), c.windowSize);
         EXPECT_EQ(window->Info().captionHeight, c.caption);
@@ -105,8 +104,7 @@ TEST(SkinWindows, EveryNamedControlIsFoundWithItsTextAndSize) {
 TEST(SkinWindows, LabelsOfTheSettingsWindowAndItsTwoCloseButtons) {
     NullSettings settings;
     CSetAttrWnd window(settings);
-    ASSERT_TRUE(
-        window.Create(static_cast<QWidget*>(nullptr), L"设置", skin::kStylePopupDialog, skin::kExToolWindow));
+    ASSERT_TRUE(window.Create(nullptr, L"设置", skin::kStylePopupDialog, skin::kExToolWindow));
     std::vector<std::wstring> texts;
     int closeButtons = 0;
     for (QWidget* widget : window.Widget()->findChildren<QWidget*>()) {
@@ -128,8 +126,7 @@ TEST(SkinWindows, LabelsOfTheSettingsWindowAndItsTwoCloseButtons) {
 
 TEST(SkinWindows, TheErrorTipResizesDownTo500By340) {
     RecogErrrorTipWnd window;
-    ASSERT_TRUE(
-        window.Create(static_cast<QWidget*>(nullptr), L"", skin::kStylePopupDialog, skin::kExToolWindow));
+    ASSERT_TRUE(window.Create(nullptr, L"", skin::kStylePopupDialog, skin::kExToolWindow));
     EXPECT_EQ(window.Info().sizeBox, 5);
     EXPECT_EQ(window.Widget()->minimumSize(), QSize(500, 340));
     window.ShowWindow();

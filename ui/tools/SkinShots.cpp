@@ -37,7 +37,7 @@ struct Shot {
 template <class W, class... Args>
 std::unique_ptr<W> Created(unsigned style, unsigned exStyle, Args&&... args) {
     auto window = std::make_unique<W>(std::forward<Args>(args)...);
-    if (!window->Create(static_cast<QWidget*>(nullptr), L"", style, exStyle)) {
+    if (!window->Create(nullptr, L"", style, exStyle)) {
         std::fprintf(stderr, "skinshots: %s\n", window->LastError().toLocal8Bit().constData());
         return nullptr;
     }
