@@ -2,6 +2,7 @@
 // The confirmation tip ("TipWnd.xml") with its "不再提示" option. Codes: 1 btn1 ("取消"),
 // 2 btn2 ("继续" with cancel, "关闭" without), 0 the caption's close button.
 
+#include <cstddef>
 #include <string>
 
 #include "app/XMLWnd.h"
@@ -29,5 +30,11 @@ private:
 // The usual use: a tip owned by `owner` with the option shown. Returns the code (-1 when the
 // tip could not be built) and whether the option was ticked.
 int ShowTip(QWidget* owner, const std::wstring& text, bool withCancel, bool* optionSelected);
+inline int ShowTip(skin::Window* owner, const std::wstring& text, bool withCancel, bool* optionSelected) {
+    return ShowTip(owner ? owner->Widget() : nullptr, text, withCancel, optionSelected);
+}
+inline int ShowTip(std::nullptr_t, const std::wstring& text, bool withCancel, bool* optionSelected) {
+    return ShowTip(static_cast<QWidget*>(nullptr), text, withCancel, optionSelected);
+}
 
 }  // namespace nimbus

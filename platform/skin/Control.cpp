@@ -35,6 +35,8 @@ int ParseAlign(const QString& value, int current, bool vertical) {
 
 Control::Control(QWidget* parent) : QWidget(parent), align_(Qt::AlignLeft | Qt::AlignVCenter) {
     setFont(FontTable::Instance().Default());
+    // Moves reach the window through the controls (see mouseMoveEvent there).
+    setMouseTracking(true);
 }
 
 Control::~Control() = default;

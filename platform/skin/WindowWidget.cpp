@@ -11,7 +11,9 @@
 namespace nimbus::skin {
 
 WindowWidget::WindowWidget(Window* owner, QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), owner_(owner) {}
+    : QWidget(parent, flags), owner_(owner) {
+    setMouseTracking(true);
+}
 
 void WindowWidget::SetRoot(Control* root) {
     root_ = root;
@@ -87,6 +89,19 @@ void WindowWidget::mouseMoveEvent(QMouseEvent* event) {
         move(event->globalPosition().toPoint() - dragOffset_);
         event->accept();
         return;
+    }
+    // Controls pass their mouse moves on, so the sizing border shows its cursor everywhere.
+    Qt::Edges edges = EdgesAt(event->position().toPoint());
+    if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge)) {
+        setCursor(Qt::SizeFDiagCursor);
+    } else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge)) {
+        setCursor(Qt::SizeBDiagCursor);
+    } else if (edges & (Qt::LeftEdge | Qt::RightEdge)) {
+        setCursor(Qt::SizeHorCursor);
+    } else if (edges & (Qt::TopEdge | Qt::BottomEdge)) {
+        setCursor(Qt::SizeVerCursor);
+    } else {
+        unsetCursor();
     }
     QWidget::mouseMoveEvent(event);
 }

@@ -132,6 +132,13 @@ TEST(SkinWindows, TheErrorTipResizesDownTo500By340) {
     window.ShowWindow();
     window.Widget()->resize(700, 500);
     EXPECT_EQ(window.FindControl(L"txtREdit")->width(), 700 - 32);
+    // The border shows the sizing cursor; the inside does not.
+    QTest::mouseMove(window.Widget(), QPoint(698, 250));
+    EXPECT_EQ(window.Widget()->cursor().shape(), Qt::SizeHorCursor);
+    QTest::mouseMove(window.Widget(), QPoint(698, 498));
+    EXPECT_EQ(window.Widget()->cursor().shape(), Qt::SizeFDiagCursor);
+    QTest::mouseMove(window.Widget(), QPoint(12, 250));
+    EXPECT_EQ(window.Widget()->cursor().shape(), Qt::ArrowCursor);
 }
 
 }  // namespace
