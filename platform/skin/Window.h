@@ -68,8 +68,10 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Builds the window from GetSkinFile(), then calls InitWindow. False when the layout
-    // cannot be built (LastError says why) or the window exists already.
+    // Builds the window from GetSkinFile(), registers it in the handle table, then calls
+    // InitWindow. The window stays hidden (also with kStyleVisible) until ShowWindow or
+    // ShowModal. False when the layout cannot be built (LastError says why) or the window
+    // exists already.
     bool Create(QWidget* owner, const std::wstring& title, unsigned style, unsigned exStyle = 0);
     bool Create(Window* owner, const std::wstring& title, unsigned style, unsigned exStyle = 0);
     bool Create(std::nullptr_t, const std::wstring& title, unsigned style, unsigned exStyle = 0) {
