@@ -9,10 +9,10 @@
 namespace nimbus {
 
 struct NetworkAdapter {
-    std::string macText;              // "00-1A-2B-FF-08-01"
+    std::string macText;                // "00-1A-2B-FF-08-01"
     std::int32_t characteristics = -1;  // bit 0x4: physical adapter; -1 when unknown
-    std::int32_t ifType = 0;          // 71: IEEE 802.11 wireless
-    std::int32_t addressLength = 0;   // hardware address length in bytes
+    std::int32_t ifType = 0;            // 71: IEEE 802.11 wireless
+    std::int32_t addressLength = 0;     // hardware address length in bytes
 };
 inline constexpr std::int32_t kPhysicalAdapterFlag = 0x4;
 inline constexpr std::int32_t kIfTypeWireless = 71;

@@ -91,11 +91,17 @@ fs::path ConfigFolder() {
     return folder;
 }
 
-fs::path ConfigIniPath() { return ConfigFolder() / "config.ini"; }
+fs::path ConfigIniPath() {
+    return ConfigFolder() / "config.ini";
+}
 
-fs::path DocumentsFolder() { return UserDir("XDG_DOCUMENTS_DIR", "Documents"); }
+fs::path DocumentsFolder() {
+    return UserDir("XDG_DOCUMENTS_DIR", "Documents");
+}
 
-fs::path DesktopFolder() { return UserDir("XDG_DESKTOP_DIR", "Desktop"); }
+fs::path DesktopFolder() {
+    return UserDir("XDG_DESKTOP_DIR", "Desktop");
+}
 
 fs::path PrivateTempFolder(std::string* why) {
     std::string base = Environment("TMPDIR");

@@ -57,12 +57,14 @@ public:
 
     // Posts a message whose wParam (or lParam) points to a new object owned by the message.
     template <class T>
-    bool PostWithWParam(WindowHandle handle, unsigned message, std::unique_ptr<T> data, std::intptr_t lParam) {
+    bool PostWithWParam(WindowHandle handle, unsigned message, std::unique_ptr<T> data,
+                        std::intptr_t lParam) {
         auto raw = reinterpret_cast<std::uintptr_t>(data.get());
         return Post(handle, {message, raw, lParam}, Payload(std::move(data)));
     }
     template <class T>
-    bool PostWithLParam(WindowHandle handle, unsigned message, std::uintptr_t wParam, std::unique_ptr<T> data) {
+    bool PostWithLParam(WindowHandle handle, unsigned message, std::uintptr_t wParam,
+                        std::unique_ptr<T> data) {
         auto raw = reinterpret_cast<std::intptr_t>(data.get());
         return Post(handle, {message, wParam, raw}, Payload(std::move(data)));
     }

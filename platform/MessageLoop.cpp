@@ -71,7 +71,9 @@ std::unique_ptr<MessageLoop::Registration> MessageLoop::Register(HandleTable::Ha
     return std::make_unique<Registration>(handle);
 }
 
-void MessageLoop::Enqueue(std::function<void()> task) const { state_->Enqueue(std::move(task)); }
+void MessageLoop::Enqueue(std::function<void()> task) const {
+    state_->Enqueue(std::move(task));
+}
 
 void MessageLoop::Run() {
     for (;;) {

@@ -49,8 +49,9 @@ TEST(Folders, UserDirsComeFromEnvironmentThenFileThenHome) {
     unsetenv("XDG_DOCUMENTS_DIR");
     unsetenv("XDG_DESKTOP_DIR");
     EXPECT_EQ(DocumentsFolder(), folder.Path() / "Documents");
-    folder.Write("cfg/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/桌面\"\n"
-                                       "XDG_DOCUMENTS_DIR=\"/data/docs\"\n");
+    folder.Write("cfg/user-dirs.dirs",
+                 "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/桌面\"\n"
+                 "XDG_DOCUMENTS_DIR=\"/data/docs\"\n");
     EXPECT_EQ(DesktopFolder(), folder.Path() / "桌面");
     EXPECT_EQ(DocumentsFolder(), fs::path("/data/docs"));
     ScopedEnv docs("XDG_DOCUMENTS_DIR", "/elsewhere");

@@ -53,7 +53,8 @@ TEST(HandleTable, PostToAHandleThatIsGoneDropsAndReleases) {
         handle = receiver->Handle();
     }
     EXPECT_FALSE(HandleTable::Instance().IsRegistered(handle));
-    EXPECT_FALSE(HandleTable::Instance().PostWithLParam(handle, kWmUser + 1, 0, std::make_unique<Tracked>(1)));
+    EXPECT_FALSE(
+        HandleTable::Instance().PostWithLParam(handle, kWmUser + 1, 0, std::make_unique<Tracked>(1)));
     loop.RunPending();
     EXPECT_EQ(delivered, 0);
     EXPECT_EQ(Tracked::alive, 0);
@@ -64,7 +65,8 @@ TEST(HandleTable, MessageQueuedBeforeTheReceiverClosesIsNeverDeliveredLate) {
     MessageLoop loop;
     int delivered = 0;
     auto receiver = loop.Register([&](const PostedMessage&) { ++delivered; });
-    ASSERT_TRUE(HandleTable::Instance().PostWithWParam(receiver->Handle(), kWmUser + 2, std::make_unique<Tracked>(1), 0));
+    ASSERT_TRUE(HandleTable::Instance().PostWithWParam(receiver->Handle(), kWmUser + 2,
+                                                       std::make_unique<Tracked>(1), 0));
     EXPECT_EQ(Tracked::alive, 1);
     receiver.reset();  // the window closes while the message waits in its queue
     loop.RunPending();

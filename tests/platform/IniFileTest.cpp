@@ -24,7 +24,8 @@ TEST(IniFile, IntegersReadLikeThePrivateProfileFunctions) {
     struct Case {
         const char* value;
         int expected;
-    } cases[] = {{"0", 0}, {"1", 1}, {"-7", -7}, {"  42abc", 42}, {"abc", 0}, {"", 0}, {"99999999999", INT32_MAX}};
+    } cases[] = {
+        {"0", 0}, {"1", 1}, {"-7", -7}, {"  42abc", 42}, {"abc", 0}, {"", 0}, {"99999999999", INT32_MAX}};
     for (const Case& c : cases) {
         auto file = folder.Write("config.ini", std::string("[config]\nkey=") + c.value + "\n");
         EXPECT_EQ(ReadIniInt(file, "config", "key", 5), c.expected) << "value '" << c.value << "'";
@@ -48,9 +49,10 @@ TEST(IniFile, WriteKeepsEveryOtherLine) {
                              "[last]\nx = y\n");
     ASSERT_TRUE(WriteIniString(file, "config", "outType", "0"));
     ASSERT_TRUE(WriteIniString(file, "config", "CopyToClipbrDTip", "0"));
-    EXPECT_EQ(ReadFile(file),
-              "; settings\n[first]\nouttype=9\n\n[config]\nIsNormalSavePath=1\noutType=0\nCopyToClipbrDTip=0\n\n"
-              "[last]\nx = y\n");
+    EXPECT_EQ(
+        ReadFile(file),
+        "; settings\n[first]\nouttype=9\n\n[config]\nIsNormalSavePath=1\noutType=0\nCopyToClipbrDTip=0\n\n"
+        "[last]\nx = y\n");
     EXPECT_EQ(ReadIniString(file, "last", "x"), "y");
 }
 

@@ -21,7 +21,9 @@ std::filesystem::path& HomeStorage() {
 }
 }  // namespace
 
-const std::filesystem::path& TestHome() { return HomeStorage(); }
+const std::filesystem::path& TestHome() {
+    return HomeStorage();
+}
 
 }  // namespace nimbus::test
 

@@ -1,0 +1,276 @@
+#include "account/StringUtil.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cerrno>
+#include <climits>
+#include <cwctype>
+
+namespace nimbus {
+
+namespace {
+
+// One iconv converter, opened per call so concurrent callers never share state.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (Ok()) {
+            iconv_close(handle_);
+        }
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool Ok() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts the whole input. With `substitute`, an input byte that cannot be converted is
+    // skipped and an unrepresentable character becomes `substitute` in the output encoding;
+    // otherwise the first such failure fails the whole conversion.
+    bool Convert(const char* input, std::size_t length, std::string& output,
+                 const std::string* substitute = nullptr, std::size_t unitSize = 1) {
+        output.clear();
+        if (!Ok()) {
+            return false;
+        }
+        char* in = const_cast<char*>(input);
+        std::size_t inLeft = length;
+        char buffer[4096];
+        while (inLeft > 0) {
+            char* out = buffer;
+            std::size_t outLeft = sizeof buffer;
+            std::size_t result = iconv(handle_, &in, &inLeft, &out, &outLeft);
+            output.append(buffer, sizeof buffer - outLeft);
+            if (result != static_cast<std::size_t>(-1)) {
+                continue;
+            }
+            if (errno == E2BIG) {
+                continue;
+            }
+            if (substitute == nullptr) {
+                return false;
+            }
+            // EILSEQ or EINVAL: replace one input unit and go on.
+            output += *substitute;
+            std::size_t skip = std::min(unitSize, inLeft);
+            in += skip;
+            inLeft -= skip;
+            iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        }
+        char* out = buffer;
+        std::size_t outLeft = sizeof buffer;
+        iconv(handle_, nullptr, nullptr, &out, &outLeft);
+        output.append(buffer, sizeof buffer - outLeft);
+        return true;
+    }
+
+private:
+    iconv_t handle_;
+};
+
+std::string UpToNul(const std::string& text) {
+    return text.substr(0, text.find('\0'));
+}
+std::wstring UpToNul(const std::wstring& text) {
+    return text.substr(0, text.find(L'\0'));
+}
+
+bool IsScalarValue(wchar_t c) {
+    auto value = static_cast<std::uint32_t>(c);
+    return value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+}
+
+// Wide text as UCS-4 for iconv; characters that are no Unicode scalar value (lone
+// surrogates, values past U+10FFFF) become `replacement`, or fail the call without one.
+bool ToUcs4(const std::wstring& text, std::string& out, const wchar_t* replacement) {
+    out.clear();
+    out.reserve(text.size() * 4);
+    for (wchar_t c : text) {
+        if (!IsScalarValue(c)) {
+            if (replacement == nullptr) {
+                return false;
+            }
+            c = *replacement;
+        }
+        auto value = static_cast<std::uint32_t>(c);
+        out.push_back(static_cast<char>(value & 0xFF));
+        out.push_back(static_cast<char>((value >> 8) & 0xFF));
+        out.push_back(static_cast<char>((value >> 16) & 0xFF));
+        out.push_back(static_cast<char>((value >> 24) & 0xFF));
+    }
+    return true;
+}
+
+std::wstring FromUcs4(const std::string& bytes) {
+    std::wstring out;
+    out.reserve(bytes.size() / 4);
+    for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        std::uint32_t value = static_cast<unsigned char>(bytes[i]) |
+                              (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                              (static_cast<unsigned char>(bytes[i + 2]) << 16) |
+                              (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 3])) << 24);
+        out.push_back(static_cast<wchar_t>(value));
+    }
+    return out;
+}
+
+const wchar_t kReplacementChar = 0xFFFD;
+
+std::wstring DecodeToWide(const std::string& text, const char* charset, bool strict) {
+    Converter converter("UCS-4LE", charset);
+    std::string bytes;
+    std::string replacement("\xFD\xFF\x00\x00", 4);
+    if (!converter.Convert(text.data(), text.size(), bytes, strict ? nullptr : &replacement)) {
+        return {};
+    }
+    return UpToNul(FromUcs4(bytes));
+}
+
+std::string EncodeFromWide(const std::wstring& text, const char* charset, const std::string* substitute) {
+    std::string ucs4;
+    const wchar_t question = L'?';
+    if (!ToUcs4(text, ucs4, substitute != nullptr ? &question : nullptr)) {
+        return {};
+    }
+    Converter converter(charset, "UCS-4LE");
+    std::string out;
+    if (!converter.Convert(ucs4.data(), ucs4.size(), out, substitute, 4)) {
+        return {};
+    }
+    return UpToNul(out);
+}
+
+bool IsUtf8Charset(const std::string& charset) {
+    return charset == "UTF-8";
+}
+
+}  // namespace
+
+std::string AnsiCharset() {
+    // The user's locale, read without changing the process-wide one.
+    static const std::string charset = [] {
+        std::string name = "UTF-8";
+        if (locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+            std::string codeset = nl_langinfo_l(CODESET, locale);
+            freelocale(locale);
+            if (!codeset.empty() && codeset != "ANSI_X3.4-1968" && codeset != "ASCII") {
+                name = codeset;
+            }
+        }
+        return name;
+    }();
+    return charset;
+}
+
+std::string WideToUtf8(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : UpToNul(text)) {
+        std::uint32_t v = IsScalarValue(c) ? static_cast<std::uint32_t>(c) : 0xFFFD;
+        if (v < 0x80) {
+            out.push_back(static_cast<char>(v));
+        } else if (v < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (v >> 6)));
+            out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+        } else if (v < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (v >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (v >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((v >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::wstring Utf8ToWide(const std::string& text) {
+    return DecodeToWide(UpToNul(text), "UTF-8", false);
+}
+
+std::string WideToGbk(const std::wstring& text) {
+    return EncodeFromWide(UpToNul(text), "CP936", nullptr);
+}
+
+std::wstring GbkToWide(const std::string& text) {
+    return DecodeToWide(UpToNul(text), "CP936", true);
+}
+
+std::wstring AnsiToWide(const std::string& text) {
+    return DecodeToWide(UpToNul(text), AnsiCharset().c_str(), false);
+}
+
+std::string WideToAnsi(const std::wstring& text) {
+    const std::string question = "?";
+    return EncodeFromWide(UpToNul(text), AnsiCharset().c_str(), &question);
+}
+
+std::string AnsiToUtf8(const std::string& text) {
+    return WideToUtf8(AnsiToWide(text));
+}
+
+std::string Utf8ToAnsi(const std::string& text) {
+    std::wstring wide = Utf8ToWide(text);
+    if (IsUtf8Charset(AnsiCharset())) {
+        return WideToUtf8(wide);
+    }
+    return WideToAnsi(wide);
+}
+
+std::wstring PathToWide(const std::filesystem::path& path) { return Utf8ToWide(path.string()); }
+
+std::filesystem::path WideToPath(const std::wstring& text) { return std::filesystem::path(WideToUtf8(text)); }
+
+std::wstring Int64ToWide(std::int64_t value) {
+    return std::to_wstring(value);
+}
+
+namespace {
+
+template <class Char, class IsSpace>
+std::int32_t ParseInt(const std::basic_string<Char>& text, IsSpace isSpace) {
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == Char('+') || text[i] == Char('-'))) {
+        negative = text[i] == Char('-');
+        ++i;
+    }
+    long long value = 0;
+    bool any = false;
+    for (; i < text.size() && text[i] >= Char('0') && text[i] <= Char('9'); ++i) {
+        any = true;
+        if (value <= INT_MAX + 1LL) {
+            value = value * 10 + (text[i] - Char('0'));
+        }
+    }
+    if (!any) {
+        return 0;
+    }
+    value = negative ? -value : value;
+    if (value > INT_MAX) {
+        return INT_MAX;
+    }
+    if (value < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+std::int32_t StrToInt(const std::string& text) {
+    // The classic locale's white space: blank, \t, \n, \v, \f, \r.
+    return ParseInt(text, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+std::int32_t WStrToInt(const std::wstring& text) {
+    return ParseInt(text, [](wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); });
+}
+
+}  // namespace nimbus

@@ -1,0 +1,395 @@
+#include "account/Validators.h"
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace nimbus {
+
+namespace {
+
+// A small regular-expression engine for the validators' patterns: the pattern is compiled to
+// a Thompson automaton and run over the text with a set of states (Pike's method), so the
+// running time is linear in the text and no call recurses per input character. std::regex
+// recurses per character and overflows the stack on long input.
+//
+// Supported: literals, ".", "\d", "\w", "\s", escaped punctuation, bracket classes with
+// ranges and negation, groups "(…)" and "(?:…)", "|", "?", "*", "+", "{n}", "{n,}", "{n,m}",
+// and "^"/"$" at the ends. "\d" and "\w" are ASCII-only.
+
+using ByteSet = std::bitset<256>;
+
+struct Node {
+    enum Kind { Set, Concat, Alternate, Repeat, Begin, End, Empty } kind = Empty;
+    ByteSet set;
+    std::vector<std::unique_ptr<Node>> children;
+    int min = 0;
+    int max = -1;  // -1: unbounded
+};
+
+class Parser {
+public:
+    explicit Parser(const std::string& pattern) : p_(pattern) {}
+
+    std::unique_ptr<Node> Parse() {
+        auto node = ParseAlternation();
+        if (pos_ != p_.size()) {
+            throw std::invalid_argument("unbalanced pattern");
+        }
+        return node;
+    }
+
+private:
+    std::unique_ptr<Node> ParseAlternation() {
+        auto first = ParseConcat();
+        if (!Peek('|')) {
+            return first;
+        }
+        auto alt = std::make_unique<Node>();
+        alt->kind = Node::Alternate;
+        alt->children.push_back(std::move(first));
+        while (Eat('|')) {
+            alt->children.push_back(ParseConcat());
+        }
+        return alt;
+    }
+
+    std::unique_ptr<Node> ParseConcat() {
+        auto seq = std::make_unique<Node>();
+        seq->kind = Node::Concat;
+        while (pos_ < p_.size() && !Peek('|') && !Peek(')')) {
+            seq->children.push_back(ParseQuantified());
+        }
+        return seq;
+    }
+
+    std::unique_ptr<Node> ParseQuantified() {
+        auto atom = ParseAtom();
+        for (;;) {
+            int min = 0;
+            int max = -1;
+            if (Eat('?')) {
+                max = 1;
+            } else if (Eat('*')) {
+            } else if (Eat('+')) {
+                min = 1;
+            } else if (Peek('{')) {
+                ++pos_;
+                min = Number();
+                max = min;
+                if (Eat(',')) {
+                    max = Peek('}') ? -1 : Number();
+                }
+                Expect('}');
+            } else {
+                return atom;
+            }
+            auto repeat = std::make_unique<Node>();
+            repeat->kind = Node::Repeat;
+            repeat->min = min;
+            repeat->max = max;
+            repeat->children.push_back(std::move(atom));
+            atom = std::move(repeat);
+        }
+    }
+
+    std::unique_ptr<Node> ParseAtom() {
+        auto node = std::make_unique<Node>();
+        char c = p_.at(pos_++);
+        switch (c) {
+            case '^':
+                node->kind = Node::Begin;
+                return node;
+            case '$':
+                node->kind = Node::End;
+                return node;
+            case '(': {
+                if (p_.compare(pos_, 2, "?:") == 0) {
+                    pos_ += 2;
+                }
+                auto inner = ParseAlternation();
+                Expect(')');
+                return inner;
+            }
+            case '[':
+                node->kind = Node::Set;
+                node->set = ParseBracket();
+                return node;
+            case '.':
+                node->kind = Node::Set;
+                node->set.set();
+                node->set.reset('\n');
+                node->set.reset('\r');
+                return node;
+            case '\\':
+                node->kind = Node::Set;
+                node->set = ParseEscape();
+                return node;
+            default:
+                node->kind = Node::Set;
+                node->set.set(static_cast<unsigned char>(c));
+                return node;
+        }
+    }
+
+    ByteSet ParseEscape() {
+        char c = p_.at(pos_++);
+        ByteSet set;
+        switch (c) {
+            case 'd':
+                for (char d = '0'; d <= '9'; ++d)
+                    set.set(static_cast<unsigned char>(d));
+                break;
+            case 'w':
+                for (int b = 0; b < 256; ++b) {
+                    if ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+                        b == '_') {
+                        set.set(static_cast<std::size_t>(b));
+                    }
+                }
+                break;
+            case 's':
+                for (char s : {' ', '\t', '\n', '\v', '\f', '\r'})
+                    set.set(static_cast<unsigned char>(s));
+                break;
+            default:
+                set.set(static_cast<unsigned char>(c));
+        }
+        return set;
+    }
+
+    ByteSet ParseBracket() {
+        ByteSet set;
+        bool negate = Eat('^');
+        bool first = true;
+        while (first || !Peek(']')) {
+            first = false;
+            ByteSet item;
+            unsigned char low = static_cast<unsigned char>(p_.at(pos_));
+            if (low == '\\') {
+                ++pos_;
+                item = ParseEscape();
+            } else {
+                ++pos_;
+                if (Peek('-') && pos_ + 1 < p_.size() && p_[pos_ + 1] != ']') {
+                    ++pos_;
+                    auto high = static_cast<unsigned char>(p_.at(pos_++));
+                    for (unsigned b = low; b <= high; ++b)
+                        item.set(b);
+                } else {
+                    item.set(low);
+                }
+            }
+            set |= item;
+        }
+        Expect(']');
+        return negate ? ~set : set;
+    }
+
+    int Number() {
+        int value = 0;
+        bool any = false;
+        while (pos_ < p_.size() && p_[pos_] >= '0' && p_[pos_] <= '9') {
+            value = value * 10 + (p_[pos_++] - '0');
+            any = true;
+        }
+        if (!any) {
+            throw std::invalid_argument("number expected");
+        }
+        return value;
+    }
+    bool Peek(char c) const { return pos_ < p_.size() && p_[pos_] == c; }
+    bool Eat(char c) {
+        if (!Peek(c))
+            return false;
+        ++pos_;
+        return true;
+    }
+    void Expect(char c) {
+        if (!Eat(c))
+            throw std::invalid_argument("unexpected end of pattern");
+    }
+
+    const std::string& p_;
+    std::size_t pos_ = 0;
+};
+
+struct Instruction {
+    enum Op { Byte, Split, Jump, AssertBegin, AssertEnd, Match } op;
+    ByteSet set;
+    std::size_t x = 0;
+    std::size_t y = 0;
+};
+
+class Compiler {
+public:
+    std::vector<Instruction> Compile(const Node& root) {
+        Emit(root);
+        program_.push_back({Instruction::Match, {}, 0, 0});
+        return std::move(program_);
+    }
+
+private:
+    std::size_t Add(Instruction::Op op) {
+        program_.push_back({op, {}, 0, 0});
+        return program_.size() - 1;
+    }
+
+    void Emit(const Node& node) {
+        switch (node.kind) {
+            case Node::Empty:
+                return;
+            case Node::Begin:
+                Add(Instruction::AssertBegin);
+                return;
+            case Node::End:
+                Add(Instruction::AssertEnd);
+                return;
+            case Node::Set:
+                program_[Add(Instruction::Byte)].set = node.set;
+                return;
+            case Node::Concat:
+                for (const auto& child : node.children)
+                    Emit(*child);
+                return;
+            case Node::Alternate: {
+                std::vector<std::size_t> jumps;
+                for (std::size_t i = 0; i < node.children.size(); ++i) {
+                    if (i + 1 < node.children.size()) {
+                        std::size_t split = Add(Instruction::Split);
+                        program_[split].x = split + 1;
+                        Emit(*node.children[i]);
+                        jumps.push_back(Add(Instruction::Jump));
+                        program_[split].y = program_.size();
+                    } else {
+                        Emit(*node.children[i]);
+                    }
+                }
+                for (std::size_t j : jumps)
+                    program_[j].x = program_.size();
+                return;
+            }
+            case Node::Repeat: {
+                const Node& body = *node.children.front();
+                for (int i = 0; i < node.min; ++i)
+                    Emit(body);
+                if (node.max < 0) {  // body*
+                    std::size_t split = Add(Instruction::Split);
+                    program_[split].x = split + 1;
+                    Emit(body);
+                    program_[Add(Instruction::Jump)].x = split;
+                    program_[split].y = program_.size();
+                } else {  // up to max - min optional copies
+                    std::vector<std::size_t> splits;
+                    for (int i = node.min; i < node.max; ++i) {
+                        std::size_t split = Add(Instruction::Split);
+                        program_[split].x = split + 1;
+                        splits.push_back(split);
+                        Emit(body);
+                    }
+                    for (std::size_t s : splits)
+                        program_[s].y = program_.size();
+                }
+                return;
+            }
+        }
+    }
+
+    std::vector<Instruction> program_;
+};
+
+// Adds the state and everything reachable from it without consuming input.
+void AddState(const std::vector<Instruction>& program, std::size_t start, std::size_t position,
+              std::size_t length, std::vector<char>& onList, std::vector<std::size_t>& list,
+              std::vector<std::size_t>& stack) {
+    stack.assign(1, start);
+    while (!stack.empty()) {
+        std::size_t pc = stack.back();
+        stack.pop_back();
+        if (onList[pc])
+            continue;
+        onList[pc] = 1;
+        const Instruction& in = program[pc];
+        switch (in.op) {
+            case Instruction::Jump:
+                stack.push_back(in.x);
+                break;
+            case Instruction::Split:
+                stack.push_back(in.y);
+                stack.push_back(in.x);
+                break;
+            case Instruction::AssertBegin:
+                if (position == 0)
+                    stack.push_back(pc + 1);
+                break;
+            case Instruction::AssertEnd:
+                if (position == length)
+                    stack.push_back(pc + 1);
+                break;
+            case Instruction::Byte:
+            case Instruction::Match:
+                list.push_back(pc);
+                break;
+        }
+    }
+}
+
+bool Run(const std::vector<Instruction>& program, const std::string& text) {
+    std::vector<std::size_t> current;
+    std::vector<std::size_t> next;
+    std::vector<std::size_t> stack;
+    std::vector<char> onList(program.size(), 0);
+    AddState(program, 0, 0, text.size(), onList, current, stack);
+    for (std::size_t i = 0; i < text.size() && !current.empty(); ++i) {
+        std::fill(onList.begin(), onList.end(), 0);
+        next.clear();
+        auto byte = static_cast<unsigned char>(text[i]);
+        for (std::size_t pc : current) {
+            if (program[pc].op == Instruction::Byte && program[pc].set.test(byte)) {
+                AddState(program, pc + 1, i + 1, text.size(), onList, next, stack);
+            }
+        }
+        current.swap(next);
+    }
+    for (std::size_t pc : current) {
+        if (program[pc].op == Instruction::Match)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool MatchRegex(const std::string& text, const std::string& pattern) {
+    try {
+        auto tree = Parser(pattern).Parse();
+        return Run(Compiler().Compile(*tree), text);
+    } catch (const std::exception&) {
+        return false;  // an unsupported pattern matches nothing
+    }
+}
+
+bool IsMobileNumber(const std::string& text) {
+    return MatchRegex(text, "^(?:1[3-9])\\d{9}$");
+}
+
+bool IsLandlineNumber(const std::string& text) {
+    return MatchRegex(text, "^((\\d{3,4}-)|\\d{3,4}-)?\\d{7,8}$");
+}
+
+bool IsPhoneNumber(const std::string& text) {
+    return IsMobileNumber(text) || IsLandlineNumber(text);
+}
+
+bool IsQQNumber(const std::string& text) {
+    return MatchRegex(text, "[1-9][0-9]{4,14}");
+}
+
+bool IsEmailAddress(const std::string& text) {
+    return MatchRegex(text, "(\\w+)(\\.|_)?(\\w*)@(\\w+)(\\.(\\w+))+");
+}
+
+}  // namespace nimbus
