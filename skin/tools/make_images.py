@@ -112,7 +112,7 @@ BORDER = '#c3c8d0'
 
 
 def cross(size, colour, width=1.6):
-    m = size * 0.28
+    m = size * 0.16
     return [(segment(m, m, size - m, size - m, width), rgba(colour)),
             (segment(size - m, m, m, size - m, width), rgba(colour))]
 
