@@ -45,7 +45,7 @@ struct BankCardResult {
 
 struct InvoiceGoodsRow {
     std::string name;
-    std::string type;  // specification
+    std::string type;  // model or size (规格)
     std::string unit;
     std::string number;
     std::string price;

@@ -6,11 +6,11 @@
 namespace nimbus {
 
 enum RecogType : std::int32_t {
-    Picture = 0,      // picture files to text
-    PictureToWord,    // picture files to a Word document
-    Pdf,              // PDF files to text
-    Screenshot,       // one captured screen region
-    IdCard,           // identity card, front and back image
+    Picture = 0,    // picture files to text
+    PictureToWord,  // picture files to a Word document
+    Pdf,            // PDF files to text
+    Screenshot,     // one captured screen region
+    IdCard,         // identity card, front and back image
     BankCard,
     DrivingLicense,
     VehicleLicense,
