@@ -10,9 +10,9 @@ namespace nimbus::cli {
 namespace {
 
 const std::map<std::string, std::int32_t> kTypes = {
-    {"picture", Picture},   {"word", PictureToWord},           {"pdf", Pdf},
-    {"idcard", IdCard},     {"bankcard", BankCard},            {"driving", DrivingLicense},
-    {"vehicle", VehicleLicense}, {"invoice", VatInvoice},      {"business", BusinessLicense},
+    {"picture", Picture},        {"word", PictureToWord}, {"pdf", Pdf},
+    {"idcard", IdCard},          {"bankcard", BankCard},  {"driving", DrivingLicense},
+    {"vehicle", VehicleLicense}, {"invoice", VatInvoice}, {"business", BusinessLicense},
 };
 
 const std::map<std::string, std::int32_t> kFormats = {{"txt", 0}, {"doc", 1}, {"docx", 2}};
@@ -73,7 +73,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
             value = argument.substr(equals + 1);
             hasValue = true;
         }
-        const bool takesValue = name == "--type" || name == "--format" || name == "--out" || name == "--engine";
+        const bool takesValue =
+            name == "--type" || name == "--format" || name == "--out" || name == "--engine";
         if (!takesValue) {
             error = "unknown option " + argument;
             return std::nullopt;

@@ -46,8 +46,11 @@ void ConsoleReport::Progress(const CRecogCtrl& ctrl, const ProgressInfo& progres
         std::fflush(out_);
         return;
     }
-    const double files = ctrl.type == IdCard ? 2.0 : static_cast<double>(std::max<std::size_t>(ctrl.FileCount(), 1));
-    double done = (progress.fileIndex + (progress.pageNumber - 1) / static_cast<double>(std::max(progress.pageCount, 1))) / files;
+    const double files =
+        ctrl.type == IdCard ? 2.0 : static_cast<double>(std::max<std::size_t>(ctrl.FileCount(), 1));
+    double done = (progress.fileIndex +
+                   (progress.pageNumber - 1) / static_cast<double>(std::max(progress.pageCount, 1))) /
+                  files;
     int filled = static_cast<int>(done * kBarWidth);
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.append(static_cast<std::size_t>(kBarWidth - filled), '-');
@@ -95,7 +98,8 @@ std::string FailureReport(const CRecogCtrl& ctrl) {
             if (report.empty()) {
                 report = "以下文件识别失败：\n";
             }
-            report += ctrl.GetFile(i).filename().string() + " (no page could be read: damaged, empty or password-protected)\n";
+            report += ctrl.GetFile(i).filename().string() +
+                      " (no page could be read: damaged, empty or password-protected)\n";
         }
     }
     std::set<std::int32_t> seen;

@@ -11,7 +11,8 @@ namespace nimbus::cli {
 class ConsoleReport {
 public:
     // A terminal gets a progress bar redrawn in place; anything else plain lines.
-    ConsoleReport(std::FILE* out, bool terminal, bool quiet) : out_(out), terminal_(terminal), quiet_(quiet) {}
+    ConsoleReport(std::FILE* out, bool terminal, bool quiet)
+        : out_(out), terminal_(terminal), quiet_(quiet) {}
 
     void Progress(const CRecogCtrl& ctrl, const ProgressInfo& progress);
     void Note(const std::string& text);

@@ -18,7 +18,9 @@ std::optional<EngineKind> ParseEngineKind(const std::string& name) {
     return std::nullopt;
 }
 
-std::string EngineKindName(EngineKind kind) { return kind == EngineKind::Cloud ? "cloud" : "local"; }
+std::string EngineKindName(EngineKind kind) {
+    return kind == EngineKind::Cloud ? "cloud" : "local";
+}
 
 EngineKind ConfiguredEngineKind() {
     if (const char* fromEnvironment = std::getenv("NIMBUS_OCR_ENGINE")) {
@@ -26,7 +28,8 @@ EngineKind ConfiguredEngineKind() {
             return *kind;
         }
     }
-    const std::string fromConfig = platform::ReadIniString(platform::ConfigIniPath(), "config", "OcrEngine", "");
+    const std::string fromConfig =
+        platform::ReadIniString(platform::ConfigIniPath(), "config", "OcrEngine", "");
     if (auto kind = ParseEngineKind(fromConfig)) {
         return *kind;
     }

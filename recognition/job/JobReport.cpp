@@ -1,5 +1,7 @@
 #include "recognition/job/JobReport.h"
 
+#include "account/StringUtil.h"
+
 namespace nimbus {
 
 namespace {
@@ -7,7 +9,9 @@ namespace {
 constexpr std::size_t kMaxProgressText = 260;
 constexpr std::size_t kShortName = 10;
 
-std::wstring FileName(const std::filesystem::path& path) { return path.filename().wstring(); }
+std::wstring FileName(const std::filesystem::path& path) {
+    return PathToWide(path.filename());
+}
 
 }  // namespace
 
@@ -56,7 +60,8 @@ std::wstring FailureList(const CRecogCtrl& ctrl) {
         if (page->pageCount == 1) {
             list += L" errorId:" + std::to_wstring(code) + L"\n";
         } else {
-            list += L"（第" + std::to_wstring(page->pageNumber) + L"页）。errorId:" + std::to_wstring(code) + L"\n";
+            list += L"（第" + std::to_wstring(page->pageNumber) + L"页）。errorId:" + std::to_wstring(code) +
+                    L"\n";
         }
     }
     return failures > 0 ? list : std::wstring();

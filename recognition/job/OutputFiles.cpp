@@ -2,6 +2,7 @@
 // Word document through the wordwright tool.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -160,24 +161,26 @@ bool CRecogCtrl::WriteWordDocument() const {
     auto runner = CRunSoftwareUtil::GetInstance();
     bool ok = true;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const std::wstring command = Utf8ToWide(i == 0 ? wordwright::kNewCommand : wordwright::kAppendCommand);
+        const std::wstring command =
+            Utf8ToWide(i == 0 ? wordwright::kNewCommand : wordwright::kAppendCommand);
         const std::string text = WideToUtf8(texts[i]);
-        std::vector<std::wstring> arguments{command, outputPath_.wstring()};
+        std::vector<std::wstring> arguments{command, PathToWide(outputPath_)};
         fs::path textFile;
         if (text.size() > wordwright::kMaxArgumentBytes) {
             // Too long for one argument: hand the text over in a private file instead.
             fs::path folder = platform::PrivateTempFolder();
-            textFile = folder.empty() ? fs::path() : folder / ("wordwright-text-" + std::to_string(getpid()) + ".txt");
+            textFile = folder.empty() ? fs::path()
+                                      : folder / ("wordwright-text-" + std::to_string(getpid()) + ".txt");
             if (textFile.empty() || !ReplaceFileContent(textFile, text)) {
                 ok = false;
                 continue;
             }
             arguments.push_back(Utf8ToWide(wordwright::kTextFileOption));
-            arguments.push_back(textFile.wstring());
+            arguments.push_back(PathToWide(textFile));
         } else {
             arguments.push_back(texts[i]);
         }
-        auto result = runner->RunAndReport(wordTool_.wstring(), arguments);
+        auto result = runner->RunAndReport(PathToWide(wordTool_), arguments);
         ok = ok && result.startError == 0 && result.exitCode == 0;
         if (!textFile.empty()) {
             std::error_code ignored;

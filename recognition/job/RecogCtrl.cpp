@@ -14,19 +14,33 @@ std::shared_ptr<CRecogCtrl> CRecogCtrl::GetInstance() {
     return instance;
 }
 
-void CRecogCtrl::SetEngine(std::shared_ptr<COcrEngine> engine) { engine_ = std::move(engine); }
+void CRecogCtrl::SetEngine(std::shared_ptr<COcrEngine> engine) {
+    engine_ = std::move(engine);
+}
 
-void CRecogCtrl::SetNeedsCredentials(bool needs) { needsCredentials_ = needs; }
+void CRecogCtrl::SetNeedsCredentials(bool needs) {
+    needsCredentials_ = needs;
+}
 
-void CRecogCtrl::SetServiceHooks(ServiceHooks hooks) { hooks_ = std::move(hooks); }
+void CRecogCtrl::SetServiceHooks(ServiceHooks hooks) {
+    hooks_ = std::move(hooks);
+}
 
-void CRecogCtrl::SetPdfPageLoop(PdfPageLoop loop) { pdfLoop_ = std::move(loop); }
+void CRecogCtrl::SetPdfPageLoop(PdfPageLoop loop) {
+    pdfLoop_ = std::move(loop);
+}
 
-void CRecogCtrl::SetWordTool(fs::path tool) { wordTool_ = std::move(tool); }
+void CRecogCtrl::SetWordTool(fs::path tool) {
+    wordTool_ = std::move(tool);
+}
 
-void CRecogCtrl::SetPause(std::chrono::milliseconds pause) { pause_ = pause; }
+void CRecogCtrl::SetPause(std::chrono::milliseconds pause) {
+    pause_ = pause;
+}
 
-void CRecogCtrl::SetClock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
+void CRecogCtrl::SetClock(std::function<std::time_t()> clock) {
+    clock_ = std::move(clock);
+}
 
 void CRecogCtrl::ClearFiles() {
     files_.clear();
@@ -38,7 +52,9 @@ void CRecogCtrl::ClearFiles() {
     outputPath_.clear();
 }
 
-void CRecogCtrl::AddFiles(const std::vector<fs::path>& paths) { files_.insert(files_.end(), paths.begin(), paths.end()); }
+void CRecogCtrl::AddFiles(const std::vector<fs::path>& paths) {
+    files_.insert(files_.end(), paths.begin(), paths.end());
+}
 
 void CRecogCtrl::SetCardImage(const fs::path& path, bool backSide) {
     files_.clear();
@@ -49,7 +65,9 @@ void CRecogCtrl::SetCardImage(const fs::path& path, bool backSide) {
     (backSide ? backImagePath_ : frontImagePath_) = path;
 }
 
-fs::path CRecogCtrl::GetFile(std::size_t index) const { return index < files_.size() ? files_[index] : fs::path(); }
+fs::path CRecogCtrl::GetFile(std::size_t index) const {
+    return index < files_.size() ? files_[index] : fs::path();
+}
 
 std::optional<RecogPage> CRecogCtrl::GetPage(std::size_t index) const {
     if (index >= pages_.size()) {
@@ -58,7 +76,8 @@ std::optional<RecogPage> CRecogCtrl::GetPage(std::size_t index) const {
     return pages_[index];
 }
 
-void CRecogCtrl::SetCredentials(const std::string& appId, const std::string& apiKey, const std::string& secretKey) {
+void CRecogCtrl::SetCredentials(const std::string& appId, const std::string& apiKey,
+                                const std::string& secretKey) {
     {
         std::lock_guard lock(credentialsMutex_);
         appId_ = appId;
@@ -76,9 +95,13 @@ bool CRecogCtrl::HasCredentials() const {
     return !appId_.empty();
 }
 
-std::wstring CRecogCtrl::DisplayName() const { return DisplayNameOf(type); }
+std::wstring CRecogCtrl::DisplayName() const {
+    return DisplayNameOf(type);
+}
 
-std::string CRecogCtrl::StatisticsName() const { return StatisticsNameOf(type); }
+std::string CRecogCtrl::StatisticsName() const {
+    return StatisticsNameOf(type);
+}
 
 bool CRecogCtrl::Start(platform::WindowHandle notifyWindow) {
     bool idle = false;

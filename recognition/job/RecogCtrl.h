@@ -39,11 +39,12 @@ struct ProgressInfo {
 
 // Turns one PDF into page JPEGs in the work folder and hands each to the page action; returns
 // 1 when a page reached the action. Stands for the PDF page loop so tests can replace it.
-using PageAction = std::function<void(const std::filesystem::path& jpeg, int fileIndex, int page, int pageCount)>;
+using PageAction =
+    std::function<void(const std::filesystem::path& jpeg, int fileIndex, int page, int pageCount)>;
 using ProgressNotice = std::function<void(int fileIndex, int page, int pageCount)>;
-using PdfPageLoop = std::function<int(const std::filesystem::path& pdf, int fileIndex,
-                                      const std::filesystem::path& workFolder, const PageAction&,
-                                      const ProgressNotice&)>;
+using PdfPageLoop =
+    std::function<int(const std::filesystem::path& pdf, int fileIndex,
+                      const std::filesystem::path& workFolder, const PageAction&, const ProgressNotice&)>;
 
 class CRecogCtrl : public std::enable_shared_from_this<CRecogCtrl> {
 public:
@@ -61,7 +62,7 @@ public:
     // engine needs them, the embedded one does not.
     void SetNeedsCredentials(bool needs);
     struct ServiceHooks {
-        std::function<void()> requestConfiguration;                      // the configuration request
+        std::function<void()> requestConfiguration;                        // the configuration request
         std::function<void(const std::string& cnvType)> reportConversion;  // one recognised item
         std::function<void(const std::string& appId, const std::string& apiKey, const std::string& secretKey)>
             forwardCredentials;  // to the cloud client

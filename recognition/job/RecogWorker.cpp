@@ -41,8 +41,9 @@ std::string Stem(const fs::path& path) {
 }  // namespace
 
 void CRecogCtrl::PostProgress(int fileIndex, int page, int pageCount) const {
-    platform::HandleTable::Instance().PostWithLParam(notifyWindow_, WM_RECOG_PROGRESS, 0,
-                                                     std::make_unique<ProgressInfo>(ProgressInfo{fileIndex, page, pageCount}));
+    platform::HandleTable::Instance().PostWithLParam(
+        notifyWindow_, WM_RECOG_PROGRESS, 0,
+        std::make_unique<ProgressInfo>(ProgressInfo{fileIndex, page, pageCount}));
 }
 
 void CRecogCtrl::ReportConversion() const {
@@ -92,7 +93,8 @@ void CRecogCtrl::RunJob() {
         }
     }
     SaveResults();
-    platform::HandleTable::Instance().Post(notifyWindow_, {WM_RECOG_DONE, 0, static_cast<std::intptr_t>(type)});
+    platform::HandleTable::Instance().Post(notifyWindow_,
+                                           {WM_RECOG_DONE, 0, static_cast<std::intptr_t>(type)});
 }
 
 void CRecogCtrl::ProcessFile(std::size_t index) {

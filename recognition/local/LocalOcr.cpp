@@ -13,7 +13,9 @@ namespace nimbus {
 
 namespace {
 
-bool IsGeneralText(RecogType type) { return type >= Picture && type <= Screenshot; }
+bool IsGeneralText(RecogType type) {
+    return type >= Picture && type <= Screenshot;
+}
 
 bool IsDispatched(RecogType type) {
     return IsGeneralText(type) || (type >= BankCard && type <= BusinessLicense);
@@ -46,7 +48,8 @@ int CLocalOcr::RecognizeLines(const std::filesystem::path& image, std::vector<st
     if (!bytes) {
         return -1;
     }
-    QImage decoded = QImage::fromData(QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size())));
+    QImage decoded =
+        QImage::fromData(QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size())));
     if (decoded.isNull()) {
         return -1;
     }

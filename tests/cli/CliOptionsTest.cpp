@@ -10,8 +10,8 @@ namespace {
 
 TEST(CliOptions, ParsesEveryOption) {
     std::string error;
-    auto options = ParseOptions({"--type", "invoice", "--format=docx", "--out", "/tmp/o", "--engine", "cloud", "-q",
-                                 "a.png", "--", "--b.png"},
+    auto options = ParseOptions({"--type", "invoice", "--format=docx", "--out", "/tmp/o", "--engine", "cloud",
+                                 "-q", "a.png", "--", "--b.png"},
                                 error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->type, VatInvoice);

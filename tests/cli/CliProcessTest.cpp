@@ -58,12 +58,14 @@ double Accuracy(const QString& expectedText, const QString& actualText) {
 std::string ZipEntry(const fs::path& archive, const char* name) {
     int error = 0;
     zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
-    if (zip == nullptr) return {};
+    if (zip == nullptr)
+        return {};
     std::string content;
     if (zip_file_t* file = zip_fopen(zip, name, 0)) {
         char buffer[4096];
         zip_int64_t n;
-        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<std::size_t>(n));
+        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
+            content.append(buffer, static_cast<std::size_t>(n));
         zip_fclose(file);
     }
     zip_close(zip);
@@ -119,7 +121,9 @@ TEST_F(CliProcess, RecognisesEveryPageOfAPdf) {
     EXPECT_NE(result.err.find("two.pdf(1/2)"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("two.pdf(2/2)"), std::string::npos) << result.err;
     QString out = QString::fromStdString(result.out);
-    EXPECT_GT(Accuracy(QStringLiteral("第一页 Page one of the report 第二页 The second page ends here"), out), 0.8) << result.out;
+    EXPECT_GT(Accuracy(QStringLiteral("第一页 Page one of the report 第二页 The second page ends here"), out),
+              0.8)
+        << result.out;
 }
 
 TEST_F(CliProcess, WritesAWordDocumentThatHoldsTheText) {
@@ -140,7 +144,8 @@ TEST_F(CliProcess, BadInputGivesAClearMessageAndStatus) {
     fs::path text = folder.Write("notes.txt", "just some text, not a picture\n");
     Result unsupported = RunCli({"--out", Q(folder / "out"), Q(text)});
     EXPECT_EQ(unsupported.status, 1);
-    EXPECT_NE(unsupported.err.find("以下文件识别失败：\nnotes.txt errorId:-1"), std::string::npos) << unsupported.err;
+    EXPECT_NE(unsupported.err.find("以下文件识别失败：\nnotes.txt errorId:-1"), std::string::npos)
+        << unsupported.err;
 
     Result usage = RunCli({"--format", "pdf", Q(text)});
     EXPECT_EQ(usage.status, 2);

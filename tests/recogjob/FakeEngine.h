@@ -15,7 +15,7 @@ public:
     struct Answer {
         int code = 0;
         std::string text;
-        int imageStatus = 0;               // identity card sides
+        int imageStatus = 0;  // identity card sides
         std::map<std::string, std::string> fields;
     };
 
@@ -31,14 +31,17 @@ public:
 
     int RecognizeImage(const std::filesystem::path& image, RecogType, std::string& text) override {
         Answer answer = Next(image);
-        if (answer.code == 0) text += answer.text.empty() ? image.filename().string() + "\n" : answer.text;
+        if (answer.code == 0)
+            text += answer.text.empty() ? image.filename().string() + "\n" : answer.text;
         return answer.code;
     }
     int RecognizeIdCard(const std::filesystem::path& image, bool backSide, IdCardResult& result) override {
         Answer answer = Next(image);
-        if (answer.code != 0) return answer.code;
+        if (answer.code != 0)
+            return answer.code;
         (backSide ? result.backStatus : result.frontStatus) = answer.imageStatus;
-        for (const auto& [name, value] : answer.fields) result.fields[name] = value;
+        for (const auto& [name, value] : answer.fields)
+            result.fields[name] = value;
         return 0;
     }
 
@@ -47,9 +50,11 @@ private:
         std::lock_guard lock(mutex_);
         ++calls_[image.string()];
         auto& answers = scripts_[image.string()];
-        if (answers.empty()) return Answer{};
+        if (answers.empty())
+            return Answer{};
         Answer answer = answers.front();
-        if (answers.size() > 1) answers.pop_front();
+        if (answers.size() > 1)
+            answers.pop_front();
         return answer;
     }
 

@@ -26,8 +26,11 @@ TEST(JobReport, IdCardMessages) {
     struct Case {
         int front, back;
         const wchar_t* message;
-    } cases[] = {{0, 3, L"身份证背面模糊。"}, {2, 3, L"未发现身份证正面图。"}, {0, 0, L""},
-                 {0, 17, L"识别失败。"},     {4, 0, L"身份证正面关键字段反光或过曝。"}};
+    } cases[] = {{0, 3, L"身份证背面模糊。"},
+                 {2, 3, L"未发现身份证正面图。"},
+                 {0, 0, L""},
+                 {0, 17, L"识别失败。"},
+                 {4, 0, L"身份证正面关键字段反光或过曝。"}};
     for (const Case& c : cases) {
         EXPECT_EQ(IdCardMessage(c.front, c.back), c.message) << c.front << "," << c.back;
     }

@@ -23,7 +23,9 @@ protected:
         out = folder / "out";
         ctrl->SetSavePath(false, out);
     }
-    std::string Ini(const char* key) { return platform::ReadIniString(platform::ConfigIniPath(), "config", key, "<absent>"); }
+    std::string Ini(const char* key) {
+        return platform::ReadIniString(platform::ConfigIniPath(), "config", key, "<absent>");
+    }
 
     test::TempFolder folder;
     fs::path out;
@@ -62,7 +64,8 @@ TEST_F(OutputFiles, OnePictureGetsAFreeNameFromItsFile) {
         ASSERT_TRUE(ctrl->SaveResults());
         EXPECT_EQ(ctrl->OutputPath(), out / expected);
     }
-    EXPECT_EQ(ReadFile(out / "receipt.txt"), "第一行\n第二行\n") << "UTF-8, \\n line ends, no byte-order mark";
+    EXPECT_EQ(ReadFile(out / "receipt.txt"), "第一行\n第二行\n")
+        << "UTF-8, \\n line ends, no byte-order mark";
 }
 
 TEST_F(OutputFiles, SeveralFilesCardsAndScreenshotsGetTimeStampedNames) {
@@ -83,21 +86,23 @@ TEST_F(OutputFiles, SeveralFilesCardsAndScreenshotsGetTimeStampedNames) {
     ctrl->SetWordTool("/bin/true");
     for (const Case& c : cases) {
         ctrl->ClearFiles();
-        for (std::size_t i = 0; i < c.files; ++i) ctrl->AddFiles({folder / ("f" + std::to_string(i) + ".png")});
+        for (std::size_t i = 0; i < c.files; ++i)
+            ctrl->AddFiles({folder / ("f" + std::to_string(i) + ".png")});
         ctrl->type = c.type;
         ctrl->SetOutType(c.outType);
         ctrl->texts = {L"x\n"};
         EXPECT_TRUE(ctrl->SaveResults());
         EXPECT_EQ(ctrl->OutputPath(), out / c.expected);
-        if (c.outType == 0 && c.type != PictureToWord) std::ofstream(ctrl->OutputPath()) << "keep";
+        if (c.outType == 0 && c.type != PictureToWord)
+            std::ofstream(ctrl->OutputPath()) << "keep";
     }
 }
 
 TEST_F(OutputFiles, WordOutputRunsTheToolOncePerTextInOrder) {
     // A stand-in tool that records each call's arguments.
     fs::path log = folder / "calls";
-    fs::path tool = folder.Write("tool.sh", "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + log.string() + "'\necho >> '" +
-                                                log.string() + "'\n");
+    fs::path tool = folder.Write("tool.sh", "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + log.string() +
+                                                "'\necho >> '" + log.string() + "'\n");
     chmod(tool.c_str(), 0755);
     ctrl->SetWordTool(tool);
     ctrl->SetOutType(2);
@@ -106,8 +111,8 @@ TEST_F(OutputFiles, WordOutputRunsTheToolOncePerTextInOrder) {
     ctrl->texts = {L"first \"text\"\n", L"second $(x)\n", L"third\n"};
     ASSERT_TRUE(ctrl->SaveResults());
     const std::string path = (out / "one.docx").string();
-    EXPECT_EQ(ReadFile(log), "-new|" + path + "|first \"text\"\n|\n-naddtxt|" + path + "|second $(x)\n|\n-naddtxt|" +
-                                 path + "|third\n|\n");
+    EXPECT_EQ(ReadFile(log), "-new|" + path + "|first \"text\"\n|\n-naddtxt|" + path +
+                                 "|second $(x)\n|\n-naddtxt|" + path + "|third\n|\n");
 }
 
 TEST_F(OutputFiles, FailuresAreReportedNotHidden) {

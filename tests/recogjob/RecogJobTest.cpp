@@ -41,7 +41,8 @@ public:
     void Wait() {
         ASSERT_TRUE(loop_.RunUntil([this] { return !doneTypes.empty(); }, 60s));
         // The worker marks itself idle right after posting; nothing more may arrive.
-        while (ctrl_->IsRunning()) std::this_thread::yield();
+        while (ctrl_->IsRunning())
+            std::this_thread::yield();
         loop_.RunPending();
     }
 
@@ -62,7 +63,7 @@ protected:
         ctrl->SetNeedsCredentials(false);
         ctrl->SetPause(1ms);
         ctrl->SetOutType(0);
-        ctrl->SetSavePath(false, (folder / "out").wstring());
+        ctrl->SetSavePath(false, folder / "out");
     }
 
     test::TempFolder folder;
@@ -71,7 +72,8 @@ protected:
 };
 
 TEST_F(RecogJob, ThreePicturesGiveThreeTextsAndOneDoneMessage) {
-    std::vector<fs::path> files = {folder.Write("a.png", "x"), folder.Write("b.png", "x"), folder.Write("c.png", "x")};
+    std::vector<fs::path> files = {folder.Write("a.png", "x"), folder.Write("b.png", "x"),
+                                   folder.Write("c.png", "x")};
     engine->Script(files[1], {{17, "", 0, {}}});
     int reported = 0;
     ctrl->SetServiceHooks({nullptr, [&](const std::string& cnv) { reported += cnv == "ImageOcr"; }, nullptr});
@@ -159,13 +161,13 @@ TEST_F(RecogJob, CredentialWaitEndsWhenTheyArriveOrAfterFiveSteps) {
     ctrl->SetPause(20ms);
     int requested = 0;
     std::vector<std::string> forwarded;
-    ctrl->SetServiceHooks({[&] {
-                               ++requested;
-                               ctrl->SetCredentials("id", "key", "secret");
-                           },
-                           nullptr, [&](const std::string& id, const std::string&, const std::string&) {
-                               forwarded.push_back(id);
-                           }});
+    ctrl->SetServiceHooks(
+        {[&] {
+             ++requested;
+             ctrl->SetCredentials("id", "key", "secret");
+         },
+         nullptr,
+         [&](const std::string& id, const std::string&, const std::string&) { forwarded.push_back(id); }});
     ctrl->AddFiles({folder.Write("a.png", "x")});
     JobRun run(ctrl);
     run.StartAndWait();
