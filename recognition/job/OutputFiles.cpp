@@ -15,6 +15,7 @@
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "recognition/job/RecogCtrl.h"
+#include "recognition/pdf/ProcessPdf.h"
 #include "tools/wordwright/WordwrightProtocol.h"
 
 namespace nimbus {
@@ -86,7 +87,8 @@ CRecogCtrl::CRecogCtrl() {
     std::string saved = platform::ReadIniString(ini, kSection, "SavePath", "");
     savePath_ = saved.empty() ? defaultSavePath_ : fs::path(saved);
     outType_ = platform::ReadIniInt(ini, kSection, "outType", 1);
-    wordTool_ = platform::ProgramFolder() / "wordwright";
+    wordTool_ = platform::ProgramFolder() / wordwright::kProgramName;
+    pdfLoop_ = recognition::ProcessPdf;
 }
 
 void CRecogCtrl::SetSavePath(bool useDefault, const fs::path& folder) {
@@ -162,11 +164,11 @@ bool CRecogCtrl::WriteWordDocument() const {
     bool ok = true;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::wstring command =
-            Utf8ToWide(i == 0 ? wordwright::kNewCommand : wordwright::kAppendCommand);
+            Utf8ToWide(i == 0 ? wordwright::kNewOption : wordwright::kAppendOption);
         const std::string text = WideToUtf8(texts[i]);
         std::vector<std::wstring> arguments{command, PathToWide(outputPath_)};
         fs::path textFile;
-        if (text.size() > wordwright::kMaxArgumentBytes) {
+        if (wordwright::NeedsTextFile(text.size())) {
             // Too long for one argument: hand the text over in a private file instead.
             fs::path folder = platform::PrivateTempFolder();
             textFile = folder.empty() ? fs::path()

@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 #include "platform/Messages.h"
 #include "recognition/job/RecogCtrl.h"
+#include "recognition/pdf/PdfSignature.h"
 
 namespace nimbus {
 
@@ -19,17 +20,6 @@ namespace {
 constexpr int kRateLimited = 18;
 constexpr int kAttempts = 3;
 constexpr int kCredentialWaitSteps = 5;
-
-bool HasPdfSignatureFile(const fs::path& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    char head[4] = {};
-    bool pdf = std::fread(head, 1, 4, file) == 4 && std::string(head, 4) == "%PDF";
-    std::fclose(file);
-    return pdf;
-}
 
 // The file's name up to its last ".", or the whole name when it has none.
 std::string Stem(const fs::path& path) {
@@ -100,7 +90,7 @@ void CRecogCtrl::RunJob() {
 void CRecogCtrl::ProcessFile(std::size_t index) {
     const fs::path& file = files_[index];
     const int fileIndex = static_cast<int>(index);
-    if (!HasPdfSignatureFile(file)) {
+    if (!recognition::HasPdfSignature(file)) {
         PostProgress(fileIndex, 1, 1);
         ProcessImage(file, fileIndex, 1, 1);
         return;
