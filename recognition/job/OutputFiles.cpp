@@ -163,8 +163,7 @@ bool CRecogCtrl::WriteWordDocument() const {
     auto runner = CRunSoftwareUtil::GetInstance();
     bool ok = true;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const std::wstring command =
-            Utf8ToWide(i == 0 ? wordwright::kNewOption : wordwright::kAppendOption);
+        const std::wstring command = Utf8ToWide(i == 0 ? wordwright::kNewOption : wordwright::kAppendOption);
         const std::string text = WideToUtf8(texts[i]);
         std::vector<std::wstring> arguments{command, PathToWide(outputPath_)};
         fs::path textFile;

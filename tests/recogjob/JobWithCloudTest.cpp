@@ -2,7 +2,9 @@
 
 #include <QImage>
 
+#include <array>
 #include <chrono>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "recognition/BaiduOCR.h"
 #include "recognition/job/JobReport.h"
 #include "recognition/job/RecogCtrl.h"
+#include "tests/pdf/PdfFixtures.h"
 #include "tests/standins/OcrStandin.h"
 #include "tests/support/TempFolder.h"
 
@@ -47,8 +50,11 @@ protected:
         platform::MessageLoop loop;
         int done = 0;
         auto receiver = loop.Register([&](const platform::PostedMessage& m) {
-            if (m.message == WM_RECOG_PROGRESS)
+            if (m.message == WM_RECOG_PROGRESS) {
+                auto* info = reinterpret_cast<const ProgressInfo*>(m.lParam);
+                progressSeen.push_back({info->fileIndex, info->pageNumber, info->pageCount});
                 ++progress;
+            }
             if (m.message == WM_RECOG_DONE)
                 ++done;
         });
@@ -62,6 +68,7 @@ protected:
     test::TempFolder folder;
     std::vector<std::string> reports;
     int progress = 0;
+    std::vector<std::array<int, 3>> progressSeen;
 };
 
 TEST_F(JobWithCloud, ThreePicturesOneRefusedByTheService) {
@@ -86,6 +93,39 @@ TEST_F(JobWithCloud, RateLimitThreeTimesThenTheNextImage) {
     RunJob();
     EXPECT_EQ(ctrl->codes, (std::vector<std::int32_t>{18, 0}));
     EXPECT_EQ(standin.RequestsTo(test::kOcrGeneralPath).size(), 4u);
+}
+
+}  // namespace
+}  // namespace nimbus
+
+namespace nimbus {
+namespace {
+
+TEST_F(JobWithCloud, FourPagePdfAfterAPictureAndAProtectedPdfThatYieldsNothing) {
+    fs::path pdf = folder / "a.b.pdf";
+    std::ofstream(pdf, std::ios::binary) << test::PagesPdf({{}, {}, {}, {}});
+    fs::path locked = folder / "locked.pdf";
+    test::WriteEncryptedPdf(test::PagesPdf({{}}), locked, "secret", "owner");
+    ctrl->AddFiles({Picture("first.png"), pdf, locked});
+    RunJob();
+    EXPECT_EQ(progressSeen,
+              (std::vector<std::array<int, 3>>{{0, 1, 1}, {1, 1, 4}, {1, 2, 4}, {1, 3, 4}, {1, 4, 4}}));
+    ASSERT_EQ(ctrl->Pages().size(), 5u);
+    for (int page = 1; page <= 4; ++page) {
+        const RecogPage& record = ctrl->Pages()[static_cast<std::size_t>(page)];
+        EXPECT_EQ(record.fileIndex, 1);
+        EXPECT_EQ(record.pageNumber, page);
+        EXPECT_EQ(record.pageCount, 4);
+        EXPECT_EQ(record.imagePath, ctrl->TempFolder() / "a.b" / (std::to_string(page) + ".jpg"));
+        EXPECT_TRUE(fs::exists(record.imagePath));
+    }
+    EXPECT_EQ(ctrl->codes, (std::vector<std::int32_t>(5, 0))) << "the protected PDF adds no code";
+    EXPECT_EQ(ctrl->texts.size(), 5u);
+    auto uploads = standin.RequestsTo(test::kOcrGeneralPath);
+    ASSERT_EQ(uploads.size(), 5u);
+    EXPECT_EQ(uploads[1].imageFormat, "jpeg");
+    EXPECT_EQ(uploads[1].imageWidth, 600);
+    EXPECT_EQ(uploads[1].imageHeight, 800);
 }
 
 }  // namespace
