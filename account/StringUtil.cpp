@@ -220,6 +220,10 @@ std::string Utf8ToAnsi(const std::string& text) {
     return WideToAnsi(wide);
 }
 
+std::wstring PathToWide(const std::filesystem::path& path) { return Utf8ToWide(path.string()); }
+
+std::filesystem::path WideToPath(const std::wstring& text) { return std::filesystem::path(WideToUtf8(text)); }
+
 std::wstring Int64ToWide(std::int64_t value) {
     return std::to_wstring(value);
 }

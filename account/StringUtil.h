@@ -9,6 +9,7 @@
 // desktop uses.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace nimbus {
@@ -28,6 +29,12 @@ std::wstring AnsiToWide(const std::string& text);
 std::string WideToAnsi(const std::wstring& text);
 // The iconv name of the ANSI code page ("UTF-8" on a UTF-8 or C locale).
 std::string AnsiCharset();
+
+// Paths as wide text and back, through UTF-8 and independent of the process locale.
+// (std::filesystem's own wstring() and wide constructors convert with the locale and throw
+// on non-ASCII names in the C locale.)
+std::wstring PathToWide(const std::filesystem::path& path);
+std::filesystem::path WideToPath(const std::wstring& text);
 
 std::wstring Int64ToWide(std::int64_t value);
 // Reads one integer like formatted stream extraction under the "C" locale: leading white

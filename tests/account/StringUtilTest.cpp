@@ -61,6 +61,12 @@ TEST(StringUtil, AnsiIsTheLocaleCharsetAndUtf8OnPlainLocales) {
     }
 }
 
+TEST(StringUtil, PathsConvertWithoutTheLocale) {
+    const std::filesystem::path path = "/home/用户/图片识别结果.txt";
+    EXPECT_EQ(PathToWide(path), L"/home/用户/图片识别结果.txt");
+    EXPECT_EQ(WideToPath(L"/home/用户/图片识别结果.txt"), path);
+}
+
 TEST(StringUtil, NumbersFromText) {
     struct Case {
         const char* text;

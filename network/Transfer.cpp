@@ -1,0 +1,163 @@
+// Setting up one transfer, collecting its body and relaying its progress.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "network/Transfer.h"
+
+namespace Http::detail {
+
+namespace {
+
+// Resizes the body block to `bytes`. On failure the old block stays with the task.
+bool ResizeBody(Task& task, std::uint64_t bytes) {
+    if (bytes > UINT32_MAX) {
+        return false;  // the body size is a 32-bit count
+    }
+    char* block = static_cast<char*>(std::realloc(task.MemoryAddr(), bytes));
+    if (block == nullptr) {
+        return false;
+    }
+    task.MemoryAddr(block);
+    return true;
+}
+
+// Appends a chunk of the body. Once the server has announced the length (the progress relay
+// stores it in Dltotal) the block is sized for the whole body in one step; without an
+// announced length it grows by each chunk. Returning less than the chunk makes libcurl end
+// the transfer with CURLE_WRITE_ERROR (body too large, or out of memory).
+std::size_t WriteBody(char* data, std::size_t itemSize, std::size_t itemCount, void* context) {
+    Transfer& transfer = *static_cast<Transfer*>(context);
+    Task& task = *transfer.task;
+    const std::size_t n = itemSize * itemCount;
+    const std::uint64_t needed = std::uint64_t{task.Size()} + n + 1;
+
+    if (task.Dltotal() > 0) {
+        // Never smaller than what has arrived already, should the announcement be short.
+        const std::uint64_t target =
+            std::max<std::uint64_t>(static_cast<std::uint64_t>(task.Dltotal()) + 1, needed);
+        if (!ResizeBody(task, target)) {
+            return 0;
+        }
+        transfer.capacity = target;
+        task.Dltotal(-1);
+    } else if (task.Dltotal() == 0 || needed > transfer.capacity) {
+        if (!ResizeBody(task, needed)) {
+            return 0;
+        }
+        transfer.capacity = needed;
+    }
+    if (n > 0) {
+        std::memcpy(task.MemoryAddr() + task.Size(), data, n);
+    }
+    task.Size(static_cast<std::uint32_t>(task.Size() + n));
+    return n;
+}
+
+// Stores the announced body length and hands progress to the action, at most once per its
+// interval of transfer time. The action's last report time is shared by all its transfers.
+int RelayProgress(void* context, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+    Transfer& transfer = *static_cast<Transfer*>(context);
+    Task& task = *transfer.task;
+    double elapsed = 0.0;
+    if (curl_easy_getinfo(transfer.easy.get(), CURLINFO_TOTAL_TIME, &elapsed) != CURLE_OK) {
+        elapsed = 0.0;
+    }
+    if (task.Dltotal() == 0 && dltotal != 0) {
+        task.Dltotal(dltotal);
+    }
+    Action* action = task.GetAction();
+    if (action == nullptr) {
+        return 0;
+    }
+    if (elapsed - static_cast<double>(action->LastTime()) < static_cast<double>(action->ProgressInterval())) {
+        return 0;
+    }
+    action->LastTime(static_cast<float>(elapsed));
+    try {
+        return action->Progress(elapsed, static_cast<double>(dltotal), static_cast<double>(dlnow),
+                                static_cast<double>(ultotal), static_cast<double>(ulnow), task);
+    } catch (...) {
+        // An exception must not unwind through libcurl; treat it as a request to stop.
+        std::fputs("NetWork: Progress threw; transfer aborted\n", stderr);
+        return 1;
+    }
+}
+
+CURLcode AddFormFields(Transfer& transfer) {
+    Task& task = *transfer.task;
+    transfer.form.reset(curl_mime_init(transfer.easy.get()));
+    if (!transfer.form) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    for (const UploadedData& field : task.Uploadeddatas()) {
+        curl_mimepart* part = curl_mime_addpart(transfer.form.get());
+        if (part == nullptr) {
+            return CURLE_OUT_OF_MEMORY;
+        }
+        CURLcode rc = curl_mime_name(part, field.Key().c_str());
+        if (rc != CURLE_OK) {
+            return rc;
+        }
+        if (field.Field() == UploadedData::FILE) {
+            rc = curl_mime_filedata(part, field.Value().c_str());
+        } else {
+            rc = curl_mime_data(part, field.Value().data(), field.Value().size());
+        }
+        if (rc != CURLE_OK) {
+            return rc;  // for a file that cannot be read: CURLE_READ_ERROR, nothing is sent
+        }
+    }
+    transfer.headers.reset(curl_slist_append(nullptr, "Expect:"));
+    if (!transfer.headers) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    return CURLE_OK;
+}
+
+}  // namespace
+
+CURLcode PrepareTransfer(Transfer& transfer) {
+    Task& task = *transfer.task;
+    transfer.easy.reset(curl_easy_init());
+    if (!transfer.easy) {
+        return CURLE_FAILED_INIT;
+    }
+    CURL* easy = transfer.easy.get();
+    task.Curl(easy);
+
+    CURLcode rc = CURLE_OK;
+    auto set = [&rc](CURLcode result) {
+        if (rc == CURLE_OK) {
+            rc = result;
+        }
+    };
+    if (task.Type() == Request::POST) {
+        set(AddFormFields(transfer));
+        if (rc != CURLE_OK) {
+            return rc;
+        }
+        // An empty Expect header: send the body at once instead of waiting for "100 Continue".
+        set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get()));
+        set(curl_easy_setopt(easy, CURLOPT_MIMEPOST, transfer.form.get()));
+    }
+    set(curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer));
+    set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody));
+    set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer));
+    set(curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &RelayProgress));
+    set(curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer));
+    set(curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L));
+    set(curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L));
+    set(curl_easy_setopt(easy, CURLOPT_HEADER, 0L));
+    // Name resolution must never use signals: this runs on a worker thread.
+    set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+
+    task.Url().Escape(easy);
+    set(curl_easy_setopt(easy, CURLOPT_URL, task.Url().ToString().c_str()));
+    return rc;
+}
+
+}  // namespace Http::detail

@@ -1,0 +1,29 @@
+#pragma once
+// One running transfer: the task it performs and the libcurl objects that belong to it.
+
+#include <cstdint>
+#include <list>
+
+#include <curl/curl.h>
+
+#include "NetWork/Http.h"
+#include "network/CurlHandles.h"
+
+namespace Http::detail {
+
+struct Transfer {
+    std::list<Task>::iterator task;
+    // Bytes allocated for the task's body block (its Size() counts the bytes held).
+    std::uint64_t capacity = 1;
+    // Declared before the easy handle so that they outlive it: the handle refers to them.
+    HeaderList headers;
+    MimeHandle form;
+    EasyHandle easy;
+};
+
+// Creates the easy handle for the transfer's task and sets it up: the form and the "Expect:"
+// header for a POST, the body writer and progress relay, the assembled address. Returns the
+// failure when the handle cannot be set up; the transfer must then not be started.
+CURLcode PrepareTransfer(Transfer& transfer);
+
+}  // namespace Http::detail

@@ -1,0 +1,148 @@
+#include "recognition/CurlTransfer.h"
+
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include <curl/curl.h>
+
+#include "platform/BuiltinSettings.h"
+#include "recognition/FileBytes.h"
+
+namespace nimbus::ocr {
+
+namespace {
+
+constexpr long kTimeoutMs = 10000;
+
+class CurlEasy {
+public:
+    CurlEasy() : handle_(curl_easy_init()) {}
+    ~CurlEasy() {
+        if (handle_ != nullptr)
+            curl_easy_cleanup(handle_);
+    }
+    CurlEasy(const CurlEasy&) = delete;
+    CurlEasy& operator=(const CurlEasy&) = delete;
+    CurlEasy(CurlEasy&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    CurlEasy& operator=(CurlEasy&& other) noexcept {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
+    CURL* get() const { return handle_; }
+
+private:
+    CURL* handle_;
+};
+
+class CurlHeaderList {
+public:
+    CurlHeaderList() = default;
+    ~CurlHeaderList() { curl_slist_free_all(list_); }
+    CurlHeaderList(const CurlHeaderList&) = delete;
+    CurlHeaderList& operator=(const CurlHeaderList&) = delete;
+    CurlHeaderList(CurlHeaderList&& other) noexcept : list_(other.list_) { other.list_ = nullptr; }
+    CurlHeaderList& operator=(CurlHeaderList&& other) noexcept {
+        std::swap(list_, other.list_);
+        return *this;
+    }
+
+    bool Append(const char* header) {
+        curl_slist* longer = curl_slist_append(list_, header);
+        if (longer == nullptr)
+            return false;
+        list_ = longer;
+        return true;
+    }
+    curl_slist* get() const { return list_; }
+
+private:
+    curl_slist* list_ = nullptr;
+};
+
+size_t CollectBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+// Setting a CA file or blob replaces the system's trust store, so an extra CA is trusted by
+// handing libcurl the system bundle and the extra one together. Empty: use the defaults.
+std::string TrustedBundle() {
+    const std::string extraFile = settings::OcrCaBundle();
+    if (extraFile.empty())
+        return {};
+    std::string extra = ReadFileBytes(extraFile).value_or(std::string());
+    if (extra.empty())
+        return {};
+    std::string bundle;
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (info != nullptr && info->cainfo != nullptr) {
+        bundle = ReadFileBytes(info->cainfo).value_or(std::string());
+        bundle += '\n';
+    }
+    return bundle + extra;
+}
+
+void InitialiseOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+TransferResult Transfer(TransferKind kind, const std::string& url, const std::string& body) {
+    InitialiseOnce();
+    TransferResult result;
+    CurlEasy curl;
+    if (curl.get() == nullptr) {
+        result.error = CURLE_FAILED_INIT;
+        return result;
+    }
+    CURL* h = curl.get();
+    CurlHeaderList headers;
+    const std::string bundle = TrustedBundle();
+    curl_blob blob{const_cast<char*>(bundle.data()), bundle.size(), CURL_BLOB_COPY};
+
+    CURLcode rc = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+        if (rc == CURLE_OK)
+            rc = curl_easy_setopt(h, option, value);
+    };
+    set(CURLOPT_URL, url.c_str());
+    set(CURLOPT_PROTOCOLS_STR, "https");
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_CONNECTTIMEOUT_MS, kTimeoutMs);
+    set(CURLOPT_TIMEOUT_MS, kTimeoutMs);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_FOLLOWLOCATION, 0L);
+    if (!bundle.empty())
+        set(CURLOPT_CAINFO_BLOB, &blob);
+    set(CURLOPT_WRITEFUNCTION, &CollectBody);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(&result.body));
+    if (kind != TransferKind::Get) {
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        set(CURLOPT_POSTFIELDS, body.c_str());
+    }
+    if (kind == TransferKind::LegacyPost) {
+        if (!headers.Append("Content-Type:application/x-www-form-urlencoded"))
+            rc = CURLE_OUT_OF_MEMORY;
+        set(CURLOPT_HTTPHEADER, headers.get());
+        set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        set(CURLOPT_USERAGENT, "Microsoft Internet Explorer");
+    }
+    if (rc == CURLE_OK)
+        rc = curl_easy_perform(h);
+    if (rc != CURLE_OK) {
+        result.error = static_cast<int>(rc);
+        result.body.clear();
+        return result;
+    }
+    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status) != CURLE_OK) {
+        result.status = 0;
+    }
+    return result;
+}
+
+}  // namespace nimbus::ocr

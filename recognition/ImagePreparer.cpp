@@ -1,0 +1,173 @@
+#include "recognition/ImagePreparer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+#include "platform/Folders.h"
+#include "recognition/FileBytes.h"
+
+namespace nimbus::ocr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMinSide = 15;
+constexpr int kMaxSide = 4096;
+
+// Larger than any camera or page scan; a header claiming more is refused before decoding
+// rather than allocating gigabytes.
+constexpr int kMaxSourceSide = 65535;
+constexpr std::int64_t kMaxSourcePixels = 250'000'000;
+constexpr int kAllocationLimitMb = 1024;  // 250 megapixels at 4 bytes each fit
+
+enum class Kind { Bmp, Png, Jpeg };
+
+std::optional<Kind> KindFromSignature(const fs::path& image) {
+    std::ifstream in(image, std::ios::binary);
+    unsigned char sig[2] = {};
+    if (!in.read(reinterpret_cast<char*>(sig), 2)) {
+        return std::nullopt;
+    }
+    if (sig[0] == 'B' && sig[1] == 'M')
+        return Kind::Bmp;
+    if (sig[0] == 0x89 && sig[1] == 0x50)
+        return Kind::Png;
+    if (sig[0] == 0xFF && sig[1] == 0xD8)
+        return Kind::Jpeg;
+    return std::nullopt;
+}
+
+const char* FormatName(Kind kind) {
+    switch (kind) {
+        case Kind::Bmp:
+            return "bmp";
+        case Kind::Png:
+            return "png";
+        case Kind::Jpeg:
+            return "jpeg";
+    }
+    return "";
+}
+
+void RaiseAllocationLimit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (QImageReader::allocationLimit() < kAllocationLimitMb) {
+            QImageReader::setAllocationLimit(kAllocationLimitMb);
+        }
+    });
+}
+
+// JPEG has no transparency: transparent parts are put on white, where text stays readable,
+// instead of whatever colour the transparent pixels happen to hold.
+QImage WithoutAlpha(const QImage& image) {
+    if (!image.hasAlphaChannel()) {
+        return image;
+    }
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
+}
+
+bool WriteTempJpeg(const QImage& image, const fs::path& file) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    QImageWriter writer(QFile::decodeName(QByteArray(file.c_str())), "jpeg");
+    return writer.write(image);  // the encoder's default quality
+}
+
+}  // namespace
+
+std::optional<UploadSize> UploadSizeFor(int width, int height, bool isJpeg) {
+    if (width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    // Single precision on purpose: 5000 × 3000 must come out as 4096 × 2457.
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    float f = 1.0f;
+    if (std::min(width, height) < kMinSide) {
+        float fw = width >= kMinSide ? 1.0f : static_cast<float>(kMinSide) / w;
+        float fh = height >= kMinSide ? 1.0f : static_cast<float>(kMinSide) / h;
+        f = std::max(fw, fh);
+    } else if (std::max(width, height) <= kMaxSide) {
+        if (isJpeg) {
+            return UploadSize{width, height, true};
+        }
+    } else {
+        float fw = width <= kMaxSide ? 1.0f : static_cast<float>(kMaxSide) / w;
+        float fh = height <= kMaxSide ? 1.0f : static_cast<float>(kMaxSide) / h;
+        f = std::min(fw, fh);
+    }
+    const float scaledWidth = w * f;
+    const float scaledHeight = h * f;
+    const int nw = static_cast<int>(scaledWidth);
+    const int nh = static_cast<int>(scaledHeight);
+    if (std::min(nw, nh) < kMinSide || std::max(nw, nh) > kMaxSide) {
+        return std::nullopt;
+    }
+    return UploadSize{nw, nh, false};
+}
+
+std::optional<std::string> PrepareImage(const fs::path& image) {
+    std::optional<Kind> kind = KindFromSignature(image);
+    if (!kind) {
+        return std::nullopt;
+    }
+    RaiseAllocationLimit();
+    QImageReader reader(QFile::decodeName(QByteArray(image.c_str())), FormatName(*kind));
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(false);
+    // The header's size, read before anything is decoded.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxSourceSide || size.height() > kMaxSourceSide ||
+        static_cast<std::int64_t>(size.width()) * size.height() > kMaxSourcePixels) {
+        return std::nullopt;
+    }
+    std::optional<UploadSize> target = UploadSizeFor(size.width(), size.height(), *kind == Kind::Jpeg);
+    if (!target) {
+        return std::nullopt;
+    }
+    if (target->sendAsIs) {
+        return ReadFileBytes(image);
+    }
+    const QSize wanted(target->width, target->height);
+    if (*kind == Kind::Jpeg && wanted != size) {
+        // The JPEG decoder can skip detail it would throw away; it scales the rest smoothly.
+        reader.setScaledSize(wanted);
+    }
+    QImage decoded;
+    if (!reader.read(&decoded)) {
+        return std::nullopt;
+    }
+    if (decoded.size() != wanted) {
+        decoded = decoded.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (decoded.isNull()) {
+            return std::nullopt;
+        }
+    }
+    const fs::path folder = platform::PrivateTempFolder();
+    if (!folder.empty()) {
+        const fs::path temp = folder / "tempFile.jpg";
+        if (WriteTempJpeg(WithoutAlpha(decoded), temp)) {
+            return ReadFileBytes(temp);
+        }
+    }
+    // Without a re-encoded copy the original goes out; the service judges it.
+    return ReadFileBytes(image);
+}
+
+}  // namespace nimbus::ocr

@@ -1,0 +1,123 @@
+#include "recognition/OcrReplyReader.h"
+
+#include <algorithm>
+
+#include "account/StringUtil.h"
+#include "recognition/JsonRead.h"
+
+namespace nimbus::ocr {
+
+namespace {
+
+std::string AnsiText(const Json::Value& value) {
+    return Utf8ToAnsi(Text(value));
+}
+
+// name → member["words"] for every member of "words_result".
+void ReadNamedWords(const Json::Value& reply, FieldMap& fields) {
+    const Json::Value& words = Member(reply, "words_result");
+    if (!words.isObject())
+        return;
+    for (const std::string& name : words.getMemberNames()) {
+        fields[Utf8ToAnsi(name)] = AnsiText(Member(words[name], "words"));
+    }
+}
+
+}  // namespace
+
+void ReadTextLines(const Json::Value& reply, std::string& text) {
+    const std::int32_t count = Integer(Member(reply, "words_result_num"));
+    const Json::Value& lines = Member(reply, "words_result");
+    // The count comes from the reply; never read past the lines that are really there.
+    const Json::ArrayIndex n =
+        std::min<Json::ArrayIndex>(count > 0 ? static_cast<Json::ArrayIndex>(count) : 0, ArraySize(lines));
+    for (Json::ArrayIndex i = 0; i < n; ++i) {
+        text += AnsiText(Member(lines[i], "words"));
+        text += "\n";
+    }
+}
+
+void ReadIdCard(const Json::Value& reply, bool backSide, IdCardResult& result) {
+    const Json::Value& statusValue = Member(reply, "image_status");
+    const std::string status = statusValue.isNull() ? std::string("unknown") : Text(statusValue);
+    const auto code = static_cast<std::int32_t>(ImageStatusFromText(status));
+    (backSide ? result.backStatus : result.frontStatus) = code;
+    ReadNamedWords(reply, result.fields);
+}
+
+void ReadBankCard(const Json::Value& reply, BankCardResult& result) {
+    const Json::Value& card = Member(reply, "result");
+    const Json::Value& type = Member(card, "bank_card_type");
+    if (type.isConvertibleTo(Json::uintValue) && !type.isNull() && !type.isBool()) {
+        result.cardType = type.asUInt();
+    }
+    result.fields["银行名"] = AnsiText(Member(card, "bank_name"));
+    result.fields["卡号"] = Text(Member(card, "bank_card_number"));
+    std::string validDate = Text(Member(card, "valid_date"));
+    result.fields["有效期"] = validDate == "NO VALID" ? std::string() : validDate;
+}
+
+void ReadWordFields(const Json::Value& reply, FieldMap& fields) {
+    ReadNamedWords(reply, fields);
+}
+
+void ReadInvoice(const Json::Value& reply, InvoiceResult& invoice) {
+    const Json::Value& words = Member(reply, "words_result");
+    auto asReceived = [&](const char* name) { return Text(Member(words, name)); };
+    auto converted = [&](const char* name) { return AnsiText(Member(words, name)); };
+    invoice.InvoiceType = converted("InvoiceType");
+    invoice.InvoiceCode = asReceived("InvoiceCode");
+    invoice.InvoiceNum = asReceived("InvoiceNum");
+    invoice.InvoiceDate = converted("InvoiceDate");
+    invoice.TotalAmount = asReceived("TotalAmount");
+    invoice.TotalTax = asReceived("TotalTax");
+    invoice.AmountInWords = converted("AmountInWords");
+    invoice.AmountInFiguers = asReceived("AmountInFiguers");
+    invoice.CheckCode = asReceived("CheckCode");
+    invoice.Payee = converted("Payee");
+    invoice.Checker = converted("Checker");
+    invoice.NoteDrawer = converted("NoteDrawer");
+    invoice.SellerName = converted("SellerName");
+    invoice.SellerRegisterNum = asReceived("SellerRegisterNum");
+    invoice.SellerAddress = converted("SellerAddress");
+    invoice.SellerBank = converted("SellerBank");
+    invoice.Remarks = converted("Remarks");
+    invoice.PurchaserName = converted("PurchaserName");
+    invoice.PurchaserRegisterNum = asReceived("PurchaserRegisterNum");
+    invoice.PurchaserAddress = converted("PurchaserAddress");
+    invoice.PurchaserBank = converted("PurchaserBank");
+    invoice.Password = converted("Password");
+
+    const Json::Value& names = Member(words, "CommodityName");
+    const Json::ArrayIndex n = ArraySize(names);
+    invoice.goods.assign(n, InvoiceGoodsRow{});
+    // Each element names its own 1-based row; rows outside 1…n are ignored.
+    auto rowOf = [&](const Json::Value& element) -> InvoiceGoodsRow* {
+        const std::int32_t row = Integer(Member(element, "row"));
+        if (row < 1 || static_cast<Json::ArrayIndex>(row) > n)
+            return nullptr;
+        return &invoice.goods[static_cast<size_t>(row - 1)];
+    };
+    using Column = std::string InvoiceGoodsRow::*;
+    const std::pair<const char*, Column> columns[] = {
+        {"CommodityType", &InvoiceGoodsRow::type},     {"CommodityUnit", &InvoiceGoodsRow::unit},
+        {"CommodityNum", &InvoiceGoodsRow::number},    {"CommodityPrice", &InvoiceGoodsRow::price},
+        {"CommodityAmount", &InvoiceGoodsRow::amount}, {"CommodityTaxRate", &InvoiceGoodsRow::taxRate},
+        {"CommodityTax", &InvoiceGoodsRow::tax},
+    };
+    for (Json::ArrayIndex i = 0; i < n; ++i) {
+        if (InvoiceGoodsRow* row = rowOf(names[i])) {
+            row->name = AnsiText(Member(names[i], "word"));
+        }
+        for (const auto& [key, column] : columns) {
+            const Json::Value& element = Element(Member(words, key), i);
+            if (element.isNull())
+                continue;
+            if (InvoiceGoodsRow* row = rowOf(element)) {
+                row->*column = AnsiText(Member(element, "word"));
+            }
+        }
+    }
+}
+
+}  // namespace nimbus::ocr

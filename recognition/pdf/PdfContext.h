@@ -1,0 +1,23 @@
+#pragma once
+// MuPDF contexts and document opening shared by the signature check and PdfDocument.
+
+#include <filesystem>
+
+#include "recognition/pdf/MupdfHolders.h"
+
+namespace nimbus::recognition {
+
+// Resource store limit of every context: 256 MiB.
+inline constexpr size_t kPdfStoreLimit = 0x10000000;
+
+// A context with the document handlers registered, anti-aliasing level 8, the system font
+// loaders installed and MuPDF's own warning and error printing silenced (failures reach the
+// caller as results). Empty when no context could be made.
+ContextHolder NewPdfContext();
+
+enum class OpenOutcome { kOpened, kBadPath, kCannotOpen };
+
+// Opens the file as a PDF, whatever its name says, by the path's bytes (UTF-8 on Linux).
+OpenOutcome OpenPdfFile(fz_context* ctx, const std::filesystem::path& path, DocumentHolder& document);
+
+}  // namespace nimbus::recognition

@@ -1,0 +1,77 @@
+#include "recognition/pdf/PdfDocument.h"
+
+#include "recognition/pdf/PdfContext.h"
+
+namespace nimbus::recognition {
+
+std::int32_t PdfDocument::Open(const std::filesystem::path& path) {
+    Close();
+    const std::string& bytes = path.native();
+    if (bytes.empty() || bytes.find('\0') != std::string::npos) {
+        return kBadPath;
+    }
+    context_ = NewPdfContext();
+    if (!context_) {
+        return kNoContext;
+    }
+    switch (OpenPdfFile(context_.Get(), path, document_)) {
+        case OpenOutcome::kOpened:
+            break;
+        case OpenOutcome::kBadPath:
+            Close();
+            return kBadPath;
+        case OpenOutcome::kCannotOpen:
+            Close();
+            return kCannotOpen;
+    }
+    renderer_.Bind(context_.Get(), document_.Get());
+    return kOpened;
+}
+
+void PdfDocument::Close() noexcept {
+    renderer_.Bind(nullptr, nullptr);
+    document_.Reset();
+    context_.Reset();
+}
+
+void PdfDocument::ReleaseCachedResources() noexcept {
+    if (context_) {
+        fz_empty_store(context_.Get());
+        fz_purge_glyph_cache(context_.Get());
+    }
+}
+
+bool PdfDocument::NeedsPassword() const {
+    if (!document_) {
+        return false;
+    }
+    int needs = 0;
+    fz_var(needs);
+    fz_context* ctx = context_.Get();
+    fz_try(ctx) {
+        needs = fz_needs_password(ctx, document_.Get());
+    }
+    fz_catch(ctx) {
+        // A document whose encryption cannot even be examined is as good as locked.
+        return true;
+    }
+    return needs != 0;
+}
+
+int PdfDocument::PageCount() const {
+    if (!document_) {
+        return -1;
+    }
+    int count = -1;
+    fz_var(count);
+    fz_context* ctx = context_.Get();
+    fz_try(ctx) {
+        count = fz_count_pages(ctx, document_.Get());
+    }
+    fz_catch(ctx) {
+        return -1;
+    }
+    return count;
+}
+
+}  // namespace nimbus::recognition

@@ -1,0 +1,164 @@
+#include "recognition/pdf/PdfPageRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace nimbus::recognition {
+
+namespace {
+
+bool IsUsable(const fz_rect& r) {
+    return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1) &&
+           r.x1 > r.x0 && r.y1 > r.y0;
+}
+
+}  // namespace
+
+void PdfPageRenderer::Bind(fz_context* ctx, fz_document* document) noexcept {
+    ReleasePage();
+    ctx_ = ctx;
+    document_ = document;
+}
+
+bool PdfPageRenderer::LoadPage(float zoomX, float zoomY, int index, int rotation) {
+    ReleasePage();
+    index_ = index;
+    zoomX_ = zoomX;
+    zoomY_ = zoomY;
+    rotation_ = rotation;
+    if (ctx_ == nullptr || document_ == nullptr || index < 0 || !(zoomX > 0) || !(zoomY > 0)) {
+        return false;
+    }
+
+    fz_page* page = nullptr;
+    fz_var(page);
+    fz_try(ctx_) {
+        page = fz_load_page(ctx_, document_, index);
+    }
+    fz_catch(ctx_) {
+        return false;
+    }
+    PageHolder pageHolder(ctx_, page);
+    fz_display_list* list = nullptr;
+    fz_var(list);
+    fz_try(ctx_) {
+        list = fz_new_display_list_from_page(ctx_, page);
+    }
+    fz_catch(ctx_) {
+        return false;
+    }
+    DisplayListHolder listHolder(ctx_, list);
+    fz_rect bounds = fz_empty_rect;
+    fz_var(bounds);
+    fz_try(ctx_) {
+        bounds = fz_bound_page(ctx_, page);
+    }
+    fz_catch(ctx_) {
+        return false;
+    }
+
+    fz_matrix transform = fz_pre_scale(fz_rotate(static_cast<float>(rotation)), zoomX, zoomY);
+    fz_rect area = fz_transform_rect(bounds, transform);
+    if (!IsUsable(area)) {
+        return false;
+    }
+    // Shrink uniformly so the larger side fits. The sides are taken from the float box, so an
+    // enormous page cannot overflow the integer arithmetic.
+    const double wide = static_cast<double>(area.x1) - area.x0;
+    const double tall = static_cast<double>(area.y1) - area.y0;
+    fz_irect box = fz_round_rect(area);
+    if (static_cast<std::int64_t>(box.x1) - box.x0 > kMaxPixels ||
+        static_cast<std::int64_t>(box.y1) - box.y0 > kMaxPixels) {
+        const float s = static_cast<float>(std::min(kMaxPixels / wide, kMaxPixels / tall));
+        transform = fz_post_scale(transform, s, s);
+        area = fz_transform_rect(bounds, transform);
+        if (!IsUsable(area)) {
+            return false;
+        }
+        box = fz_round_rect(area);
+        // Rounding outwards may add one pixel to a side that came out at exactly the limit.
+        box.x1 =
+            static_cast<int>(std::min<std::int64_t>(box.x1, static_cast<std::int64_t>(box.x0) + kMaxPixels));
+        box.y1 =
+            static_cast<int>(std::min<std::int64_t>(box.y1, static_cast<std::int64_t>(box.y0) + kMaxPixels));
+    }
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) {
+        return false;
+    }
+
+    page_ = std::move(pageHolder);
+    list_ = std::move(listHolder);
+    transform_ = transform;
+    bounds_ = bounds;
+    box_ = box;
+    width_ = box.x1 - box.x0;
+    height_ = box.y1 - box.y0;
+    return true;
+}
+
+bool PdfPageRenderer::RenderPage() {
+    pixels_.clear();
+    if (!list_) {
+        return false;
+    }
+    fz_pixmap* pixmap = nullptr;
+    fz_var(pixmap);
+    fz_try(ctx_) {
+        pixmap = fz_new_pixmap_with_bbox(ctx_, fz_device_bgr(ctx_), box_, nullptr, 1);
+    }
+    fz_catch(ctx_) {
+        return false;
+    }
+    PixmapHolder pixmapHolder(ctx_, pixmap);
+    fz_device* device = nullptr;
+    fz_var(device);
+    fz_try(ctx_) {
+        fz_clear_pixmap_with_value(ctx_, pixmap, 255);
+        device = fz_new_draw_device(ctx_, fz_identity, pixmap);
+    }
+    fz_catch(ctx_) {
+        return false;
+    }
+    DeviceHolder deviceHolder(ctx_, device);
+    fz_try(ctx_) {
+        fz_run_display_list(ctx_, list_.Get(), device, transform_, fz_transform_rect(bounds_, transform_),
+                            nullptr);
+        fz_close_device(ctx_, device);
+    }
+    fz_catch(ctx_) {
+        return false;
+    }
+    deviceHolder.Reset();
+
+    const int width = fz_pixmap_width(ctx_, pixmap);
+    const int height = fz_pixmap_height(ctx_, pixmap);
+    const int components = fz_pixmap_components(ctx_, pixmap);
+    const std::ptrdiff_t stride = fz_pixmap_stride(ctx_, pixmap);
+    const unsigned char* samples = fz_pixmap_samples(ctx_, pixmap);
+    if (width != width_ || height != height_ || components != 4 || samples == nullptr) {
+        return false;
+    }
+    const size_t row = static_cast<size_t>(width) * 4;
+    try {
+        pixels_.resize(row * static_cast<size_t>(height));
+    } catch (const std::bad_alloc&) {
+        pixels_.clear();
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(pixels_.data() + row * static_cast<size_t>(y), samples + stride * y, row);
+    }
+    return true;
+}
+
+void PdfPageRenderer::ReleasePage() noexcept {
+    list_.Reset();
+    page_.Reset();
+    std::vector<std::uint8_t>().swap(pixels_);
+    width_ = 0;
+    height_ = 0;
+}
+
+}  // namespace nimbus::recognition

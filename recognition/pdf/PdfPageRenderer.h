@@ -1,0 +1,58 @@
+#pragma once
+// Renders one page of an open document into 32-bit pixels (blue, green, red, alpha; rows
+// top to bottom, no padding). One page is held at a time.
+
+#include <cstdint>
+#include <vector>
+
+#include "recognition/pdf/MupdfHolders.h"
+
+namespace nimbus::recognition {
+
+class PdfPageRenderer {
+public:
+    // No page image is wider or taller than this many pixels.
+    static constexpr int kMaxPixels = 4090;
+
+    PdfPageRenderer() = default;
+    PdfPageRenderer(const PdfPageRenderer&) = delete;
+    PdfPageRenderer& operator=(const PdfPageRenderer&) = delete;
+
+    // Called by PdfDocument; both must outlive the renderer's page.
+    void Bind(fz_context* ctx, fz_document* document) noexcept;
+
+    // Loads page `index` (from 0) into a display list and works out the transform for the
+    // zooms (1.0 = one pixel per point) and rotation in degrees, shrunk uniformly so that the
+    // image fits kMaxPixels in both directions. False (nothing held) on any MuPDF error.
+    bool LoadPage(float zoomX, float zoomY, int index, int rotation);
+
+    // Draws the loaded page onto opaque white and keeps a copy of the pixels.
+    bool RenderPage();
+
+    // Drops the page, its display list and the pixels.
+    void ReleasePage() noexcept;
+
+    int Width() const noexcept { return width_; }
+    int Height() const noexcept { return height_; }
+    int PageIndex() const noexcept { return index_; }
+    // width × height × 4 bytes after a successful RenderPage, empty otherwise.
+    const std::vector<std::uint8_t>& Pixels() const noexcept { return pixels_; }
+
+private:
+    fz_context* ctx_ = nullptr;
+    fz_document* document_ = nullptr;
+    PageHolder page_;
+    DisplayListHolder list_;
+    fz_matrix transform_ = fz_identity;
+    fz_rect bounds_ = fz_empty_rect;
+    fz_irect box_ = fz_empty_irect;
+    int width_ = 0;
+    int height_ = 0;
+    int index_ = -1;
+    float zoomX_ = 1.0f;
+    float zoomY_ = 1.0f;
+    int rotation_ = 0;
+    std::vector<std::uint8_t> pixels_;
+};
+
+}  // namespace nimbus::recognition

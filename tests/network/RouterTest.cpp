@@ -1,0 +1,326 @@
+// The router against a real HTTP server on 127.0.0.1.
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <NetWork/Http.h>
+
+#include "tests/network/LoopbackServer.h"
+#include "tests/network/RecordingAction.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using nimbus::test::LoopbackServer;
+using nimbus::test::NewTag;
+using nimbus::test::Outcome;
+using nimbus::test::RecordingAction;
+
+std::string Pattern(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        body[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    }
+    return body;
+}
+
+class RouterTest : public testing::Test {
+protected:
+    void SetUp() override {
+        auto& http = server.Http();
+        http.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.target, "text/plain");
+        });
+        http.Get("/hold", [this](const httplib::Request& req, httplib::Response& res) {
+            server.ArriveAndHold(req.get_param_value("n"));
+            res.set_content("held " + req.get_param_value("n"), "text/plain");
+        });
+        http.Post("/form", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(formMutex);
+            formRequest = req;
+            res.set_content("ok", "text/plain");
+        });
+        // A body of n bytes, with a Content-Length or chunked without one.
+        http.Get("/sized", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(Pattern(std::stoul(req.get_param_value("n"))), "application/octet-stream");
+        });
+        http.Get("/chunked", [](const httplib::Request& req, httplib::Response& res) {
+            auto body = std::make_shared<std::string>(Pattern(std::stoul(req.get_param_value("n"))));
+            res.set_chunked_content_provider(
+                "application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const std::size_t n = std::min<std::size_t>(60000, body->size() - offset);
+                    return sink.write(body->data() + offset, n);
+                });
+        });
+        // A reply that trickles in: `chunks` pieces, `ms` apart (the stand-in being slow).
+        http.Get("/slow", [](const httplib::Request& req, httplib::Response& res) {
+            const int chunks = std::stoi(req.get_param_value("chunks"));
+            const int ms = std::stoi(req.get_param_value("ms"));
+            res.set_chunked_content_provider("text/plain",
+                                             [chunks, ms](std::size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= static_cast<std::size_t>(chunks)) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                                                 return sink.write("x", 1);
+                                             });
+        });
+        ASSERT_TRUE(server.Start());
+    }
+
+    Http::Router& router = Http::Router::GetInstance();
+    LoopbackServer server;
+    std::mutex formMutex;
+    httplib::Request formRequest;
+};
+
+TEST_F(RouterTest, GetDeliversTheBodyAndTheUserDataToFinished) {
+    RecordingAction action;
+    router.Get(Http::URL(server.Host(), "echo", {{"q", "a b&c"}, {"k", "1"}}), &action, NewTag("first"));
+    router.Get(Http::URL(server.Url("/echo?raw=%41+b/c")), &action, nullptr);
+    ASSERT_TRUE(action.WaitForFinished(2));
+    auto outcomes = action.Outcomes();
+    std::sort(outcomes.begin(), outcomes.end(),
+              [](const Outcome& a, const Outcome& b) { return a.id < b.id; });
+    EXPECT_EQ(outcomes[0].code, CURLE_OK);
+    EXPECT_EQ(outcomes[0].body, "/echo?k=1&q=a%20b%26c");
+    EXPECT_EQ(outcomes[0].tag, "first");
+    EXPECT_EQ(outcomes[1].code, CURLE_OK);
+    EXPECT_EQ(outcomes[1].body, "/echo?raw=%41+b/c") << "a complete address goes out as it is";
+    EXPECT_EQ(outcomes[1].tag, "");
+    EXPECT_NE(outcomes[0].id, outcomes[1].id);
+}
+
+TEST_F(RouterTest, PostSendsTextAndFileFieldsWithoutWaitingForContinue) {
+    nimbus::test::TempFolder folder;
+    const auto file = folder.Write("scan.png", std::string("\x89PNG\r\n\0binary", 13));
+    RecordingAction action;
+    router.Post(Http::URL(server.Url("/form")),
+                {{Http::UploadedData::TEXT, "mode", "general"},
+                 {Http::UploadedData::FILE, "image", file.string()},
+                 {static_cast<Http::UploadedData::FIELD>(2), "other", "plain text"}},
+                &action, NewTag("post"));
+    ASSERT_TRUE(action.WaitForFinished(1));
+    const Outcome outcome = action.Outcomes().at(0);
+    EXPECT_EQ(outcome.code, CURLE_OK);
+    EXPECT_EQ(outcome.body, "ok");
+    EXPECT_EQ(outcome.tag, "post");
+
+    std::lock_guard<std::mutex> lock(formMutex);
+    EXPECT_FALSE(formRequest.has_header("Expect"));
+    EXPECT_NE(formRequest.get_header_value("Content-Type").find("multipart/form-data"), std::string::npos);
+    ASSERT_TRUE(formRequest.has_file("mode"));
+    EXPECT_EQ(formRequest.get_file_value("mode").content, "general");
+    EXPECT_EQ(formRequest.get_file_value("mode").filename, "");
+    ASSERT_TRUE(formRequest.has_file("image"));
+    EXPECT_EQ(formRequest.get_file_value("image").content, std::string("\x89PNG\r\n\0binary", 13));
+    EXPECT_EQ(formRequest.get_file_value("image").filename, "scan.png");
+    ASSERT_TRUE(formRequest.has_file("other")) << "a field kind other than FILE is sent as text";
+    EXPECT_EQ(formRequest.get_file_value("other").content, "plain text");
+    EXPECT_EQ(formRequest.get_file_value("other").filename, "");
+}
+
+TEST_F(RouterTest, PostWithAMissingFileFailsWithoutReachingTheServer) {
+    RecordingAction action;
+    router.Post(Http::URL(server.Url("/form")),
+                {{Http::UploadedData::FILE, "image", "/nonexistent/scan.png"}}, &action, NewTag("missing"));
+    ASSERT_TRUE(action.WaitForFinished(1));
+    EXPECT_EQ(action.Outcomes().at(0).code, CURLE_READ_ERROR);
+    EXPECT_EQ(action.Outcomes().at(0).tag, "missing");
+    std::lock_guard<std::mutex> lock(formMutex);
+    EXPECT_EQ(formRequest.method, "") << "nothing reached the server";
+}
+
+// Nine start in the first batch and the rest one per pass, without waiting for any of the
+// nine to finish.
+TEST_F(RouterTest, TwelveRequestsAtOnceAllRunWhileTheFirstNineAreStillOpen) {
+    RecordingAction action;
+    for (int i = 0; i < 12; ++i) {
+        router.Get(Http::URL(server.Host(), "hold", {{"n", std::to_string(i)}}), &action,
+                   NewTag(std::to_string(i)));
+    }
+    ASSERT_TRUE(server.WaitForArrivals(12)) << "only " << server.Arrivals().size() << " arrived";
+    EXPECT_TRUE(action.Outcomes().empty());
+    server.OpenGate();
+    ASSERT_TRUE(action.WaitForFinished(12));
+    std::set<std::string> tags;
+    for (const Outcome& outcome : action.Outcomes()) {
+        EXPECT_EQ(outcome.code, CURLE_OK);
+        EXPECT_EQ(outcome.body, "held " + outcome.tag);
+        tags.insert(outcome.tag);
+    }
+    EXPECT_EQ(tags.size(), 12u);
+}
+
+struct BodyCase {
+    const char* path;
+    std::size_t size;
+    std::int64_t dltotalInFinished;
+};
+
+class RouterBodyTest : public RouterTest, public testing::WithParamInterface<BodyCase> {};
+
+TEST_P(RouterBodyTest, CollectsTheWholeBody) {
+    RecordingAction action;
+    router.Get(Http::URL(server.Url(std::string(GetParam().path) + "?n=" + std::to_string(GetParam().size))),
+               &action, nullptr);
+    ASSERT_TRUE(action.WaitForFinished(1, std::chrono::seconds(60)));
+    const Outcome outcome = action.Outcomes().at(0);
+    EXPECT_EQ(outcome.code, CURLE_OK);
+    EXPECT_EQ(outcome.body.size(), GetParam().size);
+    EXPECT_TRUE(outcome.body == Pattern(GetParam().size));
+    EXPECT_EQ(outcome.dltotal, GetParam().dltotalInFinished);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, RouterBodyTest,
+                         testing::Values(BodyCase{"/sized", 6 << 20, -1},   // sized once from the length
+                                         BodyCase{"/chunked", 6 << 20, 0},  // grown chunk by chunk
+                                         BodyCase{"/chunked", 0, 0}, BodyCase{"/sized", 0, 0}));
+
+TEST_F(RouterTest, AnAbortedTransferStillFinishes) {
+    RecordingAction action;
+    action.ProgressInterval(0);
+    action.progressResult = 1;
+    router.Get(Http::URL(server.Host(), "hold", {{"n", "abort"}}), &action, NewTag("abort"));
+    ASSERT_TRUE(action.WaitForFinished(1));
+    EXPECT_EQ(action.Outcomes().at(0).code, CURLE_ABORTED_BY_CALLBACK);
+    EXPECT_EQ(action.Outcomes().at(0).tag, "abort");
+}
+
+TEST_F(RouterTest, ARefusedConnectionFinishesWithTheError) {
+    // A bound socket that does not listen: connecting to it is refused, and nobody else can
+    // take the port meanwhile.
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    RecordingAction action;
+    router.Get(Http::URL("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"), &action,
+               NewTag("refused"));
+    ASSERT_TRUE(action.WaitForFinished(1));
+    close(sock);
+    EXPECT_EQ(action.Outcomes().at(0).code, CURLE_COULDNT_CONNECT);
+    EXPECT_EQ(action.Outcomes().at(0).tag, "refused");
+}
+
+// The action's last report time is shared by its transfers and never reset: a second
+// transfer reports only once its own elapsed time passes the first one's last report.
+TEST_F(RouterTest, ProgressIsThrottledAcrossTransfersOfOneAction) {
+    RecordingAction action;
+    router.Get(Http::URL(server.Host(), "slow", {{"chunks", "10"}, {"ms", "40"}}), &action, nullptr);
+    ASSERT_TRUE(action.WaitForFinished(1));
+    const auto first = action.Reports();
+    const float lastOfFirst = action.LastTime();
+    ASSERT_FALSE(first.empty());
+    for (std::size_t i = 1; i < first.size(); ++i) {
+        EXPECT_GE(first[i].elapsed - first[i - 1].elapsed, double{0.1f}) << "report " << i;
+    }
+    EXPECT_EQ(lastOfFirst, static_cast<float>(first.back().elapsed));
+
+    router.Get(Http::URL(server.Host(), "slow", {{"chunks", "25"}, {"ms", "40"}}), &action, nullptr);
+    ASSERT_TRUE(action.WaitForFinished(2));
+    const auto all = action.Reports();
+    ASSERT_GT(all.size(), first.size()) << "the second transfer outlasts the first one's last report";
+    EXPECT_GE(all[first.size()].elapsed - lastOfFirst, double{0.1f});
+}
+
+TEST_F(RouterTest, FinishedMaySubmitANewRequest) {
+    RecordingAction action;
+    bool resubmitted = false;
+    action.onFinished = [&](Http::Task&) {
+        if (!resubmitted) {
+            resubmitted = true;
+            router.Get(Http::URL(server.Url("/echo?second")), &action, NewTag("second"));
+        }
+    };
+    router.Get(Http::URL(server.Url("/echo?first")), &action, NewTag("first"));
+    ASSERT_TRUE(action.WaitForFinished(2));
+    EXPECT_EQ(action.Outcomes().at(0).tag, "first");
+    EXPECT_EQ(action.Outcomes().at(1).tag, "second");
+    EXPECT_EQ(action.Outcomes().at(1).body, "/echo?second");
+}
+
+// A receiver may move the task out; the moved-to task then owns the body and user data and
+// releases them once, and the router releases nothing more for the emptied task.
+TEST_F(RouterTest, ATaskMovedOutOfFinishedTakesBodyAndUserData) {
+    RecordingAction action;
+    std::string movedTag;
+    std::string movedBody;
+    bool sourceEmptied = false;
+    action.onFinished = [&](Http::Task& task) {
+        Http::Task moved(std::move(task));
+        movedTag = static_cast<nimbus::test::Tag*>(moved.UserData())->name;
+        movedBody.assign(moved.MemoryAddr(), moved.Size());
+        sourceEmptied =
+            task.UserData() == nullptr && task.MemoryAddr() == nullptr && task.GetAction() == nullptr;
+    };
+    router.Get(Http::URL(server.Url("/echo?moved")), &action, NewTag("moved"));
+    ASSERT_TRUE(action.WaitForFinished(1));
+    EXPECT_EQ(movedTag, "moved");
+    EXPECT_EQ(movedBody, "/echo?moved");
+    EXPECT_TRUE(sourceEmptied);
+}
+
+TEST_F(RouterTest, TheActionListIsKeptAndHandedOutAsACopy) {
+    RecordingAction first;
+    RecordingAction second;
+    router.ActionList({&first, nullptr});
+    std::vector<Http::Action*> copy = router.ActionList();
+    copy.push_back(&second);
+    EXPECT_EQ(router.ActionList(), (std::vector<Http::Action*>{&first, nullptr}));
+    router.ActionList({});
+    EXPECT_TRUE(router.ActionList().empty());
+}
+
+// Waiting with select() corrupts memory once a descriptor number reaches FD_SETSIZE.
+TEST_F(RouterTest, TransfersWorkWithDescriptorsAboveFdSetSize) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    constexpr rlim_t kWanted = FD_SETSIZE + 200;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < kWanted) {
+        GTEST_SKIP() << "descriptor limit too low";
+    }
+    const rlimit saved = limit;
+    limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, kWanted);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::vector<int> filler;
+    for (int fd = open("/dev/null", O_RDONLY); fd >= 0 && fd < FD_SETSIZE + 16;
+         fd = open("/dev/null", O_RDONLY)) {
+        filler.push_back(fd);
+    }
+
+    RecordingAction action;
+    router.Get(Http::URL(server.Url("/chunked?n=300000")), &action, nullptr);
+    const bool finished = action.WaitForFinished(1);
+    for (int fd : filler) {
+        close(fd);
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(action.Outcomes().at(0).code, CURLE_OK);
+    EXPECT_EQ(action.Outcomes().at(0).body.size(), 300000u);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// Small PDFs written byte by byte for the tests, so each shows exactly one trait.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nimbus::test {
+
+// A PDF of the given objects, numbered from 1 (object 1 must be the catalog), with a correct
+// cross-reference table.
+std::string BuildPdf(const std::vector<std::string>& objects);
+
+struct PageSpec {
+    double width = 600;
+    double height = 800;
+    std::string content;  // page content stream, may be empty
+};
+
+// One page per spec; pages may use the font /F1 (Helvetica, not embedded).
+std::string PagesPdf(const std::vector<PageSpec>& pages);
+
+// 600 × 800 pages showing "中文测试" at 64 pt in a Chinese font that is named ("SimSun") but
+// not embedded, through the predefined UniGB-UCS2-H CMap. The text lies inside
+// kChineseTextBox (pixels: left, top, right, bottom).
+std::string ChineseFontPdf(int pages = 1);
+inline constexpr int kChineseTextBox[4] = {90, 250, 380, 340};
+
+// Saves `pdf` encrypted with AES-128 through MuPDF's writer. An empty user password makes a
+// file anyone can open (only the owner password is set).
+void WriteEncryptedPdf(const std::string& pdf, const std::filesystem::path& target,
+                       const std::string& userPassword, const std::string& ownerPassword);
+
+}  // namespace nimbus::test

@@ -1,0 +1,393 @@
+// The PDF page rasteriser through real MuPDF: page sizes, pixels, the page loop, and files
+// that must yield nothing without crashing or hanging.
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include "recognition/pdf/PdfContext.h"
+#include "recognition/pdf/PdfDocument.h"
+#include "recognition/pdf/PdfSignature.h"
+#include "recognition/pdf/ProcessPdf.h"
+#include "tests/pdf/PdfFixtures.h"
+#include "tests/support/TempFolder.h"
+
+namespace nimbus::recognition {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PageSpec;
+using test::TempFolder;
+
+struct LoopRecord {
+    std::vector<std::tuple<int, int, int>> notices;
+    std::vector<std::tuple<std::string, int, int, int>> actions;
+};
+
+int RunLoop(const fs::path& pdf, int fileIndex, const fs::path& work, LoopRecord& record) {
+    return ProcessPdf(
+        pdf, fileIndex, work,
+        [&](const fs::path& jpeg, int i, int p, int n) {
+            record.actions.emplace_back(jpeg.filename().string(), i, p, n);
+        },
+        [&](int i, int p, int n) { record.notices.emplace_back(i, p, n); });
+}
+
+// Pixels darker than mid-grey inside the box (left, top, right, bottom) of a BGRA buffer.
+int DarkPixels(const PdfPageRenderer& renderer, const int (&box)[4]) {
+    int dark = 0;
+    const auto& pixels = renderer.Pixels();
+    for (int y = box[1]; y < box[3] && y < renderer.Height(); ++y) {
+        for (int x = box[0]; x < box[2] && x < renderer.Width(); ++x) {
+            const size_t at = (static_cast<size_t>(y) * renderer.Width() + x) * 4;
+            if (pixels[at] + pixels[at + 1] + pixels[at + 2] < 3 * 128) {
+                ++dark;
+            }
+        }
+    }
+    return dark;
+}
+
+TEST(PdfRenderer, PageSizesAreOnePixelPerPointAndClampedTo4090) {
+    struct Case {
+        double width, height;
+        int pixelsWide, pixelsTall;
+    };
+    const Case cases[] = {
+        {600, 800, 600, 800},   {5000, 3000, 4090, 2454},  {3000, 5000, 2454, 4090},
+        {4090, 100, 4090, 100}, {612.5, 792.25, 613, 793}, {100000, 50, 4090, 3},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const fs::path file = folder.Write("page.pdf", test::PagesPdf({PageSpec{c.width, c.height, ""}}));
+        PdfDocument document;
+        ASSERT_EQ(document.Open(file), PdfDocument::kOpened);
+        PdfPageRenderer& renderer = document.Renderer();
+        ASSERT_TRUE(renderer.LoadPage(1.0f, 1.0f, 0, 0));
+        ASSERT_TRUE(renderer.RenderPage());
+        EXPECT_EQ(renderer.Width(), c.pixelsWide);
+        EXPECT_EQ(renderer.Height(), c.pixelsTall);
+        const auto& pixels = renderer.Pixels();
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(c.pixelsWide) * c.pixelsTall * 4);
+        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t b) { return b == 255; }))
+            << "an empty page is opaque white";
+    }
+}
+
+TEST(PdfRenderer, PixelsAreBlueGreenRedAlphaFromTheTopRow) {
+    TempFolder folder;
+    // Pure blue square in the top-left corner (PDF space has y upwards), red one bottom-right.
+    const fs::path file = folder.Write(
+        "colours.pdf",
+        test::PagesPdf({PageSpec{200, 100, "0 0 1 rg 0 50 50 50 re f 1 0 0 rg 150 0 50 50 re f"}}));
+    PdfDocument document;
+    ASSERT_EQ(document.Open(file), PdfDocument::kOpened);
+    PdfPageRenderer& renderer = document.Renderer();
+    ASSERT_TRUE(renderer.LoadPage(1.0f, 1.0f, 0, 0));
+    ASSERT_TRUE(renderer.RenderPage());
+    const auto pixel = [&](int x, int y) {
+        const size_t at = (static_cast<size_t>(y) * renderer.Width() + x) * 4;
+        const auto& p = renderer.Pixels();
+        return std::vector<int>{p[at], p[at + 1], p[at + 2], p[at + 3]};
+    };
+    EXPECT_EQ(pixel(25, 25), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(175, 75), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(100, 50), (std::vector<int>{255, 255, 255, 255}));
+
+    renderer.ReleasePage();
+    EXPECT_TRUE(renderer.Pixels().empty());
+    EXPECT_FALSE(renderer.RenderPage()) << "nothing is loaded after ReleasePage";
+    EXPECT_FALSE(renderer.LoadPage(1.0f, 1.0f, 1, 0)) << "there is no second page";
+    EXPECT_FALSE(renderer.LoadPage(1.0f, 1.0f, -1, 0));
+}
+
+TEST(PdfRenderer, RotationTurnsThePage) {
+    TempFolder folder;
+    const fs::path file = folder.Write("page.pdf", test::PagesPdf({PageSpec{600, 800, ""}}));
+    PdfDocument document;
+    ASSERT_EQ(document.Open(file), PdfDocument::kOpened);
+    ASSERT_TRUE(document.Renderer().LoadPage(0.5f, 0.5f, 0, 90));
+    ASSERT_TRUE(document.Renderer().RenderPage());
+    EXPECT_EQ(document.Renderer().Width(), 400);
+    EXPECT_EQ(document.Renderer().Height(), 300);
+}
+
+TEST(PdfRenderer, UnembeddedChineseFontIsDrawnFromSystemFonts) {
+    TempFolder folder;
+    const fs::path file = folder.Write("chinese.pdf", test::ChineseFontPdf());
+    PdfDocument document;
+    ASSERT_EQ(document.Open(file), PdfDocument::kOpened);
+    PdfPageRenderer& renderer = document.Renderer();
+    ASSERT_TRUE(renderer.LoadPage(1.0f, 1.0f, 0, 0));
+    ASSERT_TRUE(renderer.RenderPage());
+    // Four 64-point ideographs leave thousands of dark pixels; blanks leave none.
+    EXPECT_GT(DarkPixels(renderer, test::kChineseTextBox), 1500);
+    const int whole[4] = {0, 0, renderer.Width(), renderer.Height()};
+    EXPECT_EQ(DarkPixels(renderer, whole), DarkPixels(renderer, test::kChineseTextBox))
+        << "the glyphs land where the text is placed";
+    document.Close();
+
+    // Through the page loop, which empties MuPDF's caches between pages: every page still
+    // gets its glyphs.
+    const fs::path three = folder.Write("three.pdf", test::ChineseFontPdf(3));
+    LoopRecord record;
+    ASSERT_EQ(RunLoop(three, 0, folder.Path(), record), 1);
+    ASSERT_EQ(record.actions.size(), 3u);
+    for (const auto& action : record.actions) {
+        QImage image;
+        ASSERT_TRUE(image.load(QString::fromStdString((folder / std::get<0>(action)).string()), "JPG"));
+        int dark = 0;
+        for (int y = test::kChineseTextBox[1]; y < test::kChineseTextBox[3]; ++y) {
+            for (int x = test::kChineseTextBox[0]; x < test::kChineseTextBox[2]; ++x) {
+                dark += QColor(image.pixel(x, y)).lightness() < 128 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(dark, 1500) << std::get<0>(action);
+    }
+}
+
+// The name of the font MuPDF draws the page's first character with.
+std::string FirstCharacterFont(const fs::path& file) {
+    ContextHolder context = NewPdfContext();
+    DocumentHolder document;
+    if (!context || OpenPdfFile(context.Get(), file, document) != OpenOutcome::kOpened) {
+        return "(no document)";
+    }
+    fz_context* ctx = context.Get();
+    fz_stext_page* text = nullptr;
+    fz_var(text);
+    fz_try(ctx) {
+        text = fz_new_stext_page_from_page_number(ctx, document.Get(), 0, nullptr);
+    }
+    fz_catch(ctx) {
+        return "(no text)";
+    }
+    std::string name = "(no character)";
+    for (fz_stext_block* block = text->first_block; block != nullptr; block = block->next) {
+        if (block->type == FZ_STEXT_BLOCK_TEXT && block->u.t.first_line != nullptr &&
+            block->u.t.first_line->first_char != nullptr) {
+            name = fz_font_name(ctx, block->u.t.first_line->first_char->font);
+            break;
+        }
+    }
+    fz_drop_stext_page(ctx, text);
+    return name;
+}
+
+TEST(PdfRenderer, UnembeddedFontsComeFromTheSystem) {
+    TempFolder folder;
+    // "SimSun" is a Song (serif) face: its stand-in is the installed Noto Serif CJK SC, not the
+    // small fallback font compiled into MuPDF.
+    EXPECT_EQ(FirstCharacterFont(folder.Write("chinese.pdf", test::ChineseFontPdf())), "Noto Serif CJK SC");
+
+    ContextHolder context = NewPdfContext();
+    ASSERT_TRUE(context);
+    fz_context* ctx = context.Get();
+    struct Case {
+        const char* name;
+        int ordering;  // -1: a font by name only
+        int serif;
+        const char* expected;  // nullptr: left to MuPDF's own substitutes
+    };
+    const Case cases[] = {
+        {"ABCDEF+DejaVuSans", -1, 0, "DejaVu Sans"},
+        {"DejaVu Serif,Bold", -1, 1, "DejaVu Serif"},
+        {"NoSuchFontAnywhere", -1, 0, nullptr},
+        {"SimHei", FZ_ADOBE_GB, 0, "Noto Sans CJK SC"},
+        {"\xCB\xCE\xCC\xE5", FZ_ADOBE_GB, 1, "Noto Serif CJK SC"},  // 宋体 in GBK bytes
+        {"MingLiU", FZ_ADOBE_CNS, 1, "Noto Serif CJK TC"},
+        {"", FZ_ADOBE_JAPAN, 0, "Noto Sans CJK JP"},
+        {"Batang", FZ_ADOBE_KOREA, 1, "Noto Serif CJK KR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fz_font* font = c.ordering < 0 ? fz_load_system_font(ctx, c.name, 0, 0, 0)
+                                       : fz_load_system_cjk_font(ctx, c.name, c.ordering, c.serif);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(font, nullptr);
+        } else {
+            ASSERT_NE(font, nullptr);
+            EXPECT_STREQ(fz_font_name(ctx, font), c.expected);
+        }
+        fz_drop_font(ctx, font);
+    }
+}
+
+TEST(PdfSignatureCheck, DecidesByTheFirstBytesNotTheName) {
+    TempFolder folder;
+    const std::string pdf = test::PagesPdf({PageSpec{}});
+    const fs::path realPdf = folder.Write("真的 a.b.pdf", pdf);
+    const fs::path pdfNamedJpg = folder.Write("scan.jpg", pdf);
+    const fs::path gifNamedPdf = folder.Write("picture.pdf", "GIF89a\x01\x00\x01\x00");
+    const fs::path tiny = folder.Write("tiny.pdf", "%PD");
+    EXPECT_TRUE(HasPdfSignature(realPdf));
+    EXPECT_TRUE(CanOpenPdf(realPdf));
+    EXPECT_TRUE(HasPdfSignature(pdfNamedJpg));
+    EXPECT_TRUE(CanOpenPdf(pdfNamedJpg));
+    EXPECT_FALSE(HasPdfSignature(gifNamedPdf));
+    EXPECT_FALSE(CanOpenPdf(gifNamedPdf));
+    EXPECT_FALSE(HasPdfSignature(tiny));
+    EXPECT_FALSE(HasPdfSignature(folder / "missing.pdf"));
+    EXPECT_FALSE(CanOpenPdf(folder / "missing.pdf"));
+
+    PdfDocument document;
+    EXPECT_EQ(document.Open(""), PdfDocument::kBadPath);
+    EXPECT_EQ(document.Open(folder / "missing.pdf"), PdfDocument::kCannotOpen);
+    EXPECT_FALSE(document.IsOpen());
+    EXPECT_EQ(document.PageCount(), -1);
+
+    LoopRecord record;
+    EXPECT_EQ(RunLoop(gifNamedPdf, 0, folder.Path(), record), 0);
+    EXPECT_TRUE(record.notices.empty());
+}
+
+TEST(ProcessPdfLoop, ThreePagesGiveNoticesFilesAndActionsInOrder) {
+    TempFolder folder;
+    const fs::path pdf =
+        folder.Write("a.b.pdf", test::PagesPdf({PageSpec{600, 800, "BT /F1 24 Tf 72 700 Td (one) Tj ET"},
+                                                PageSpec{300, 400, "BT /F1 24 Tf 72 300 Td (two) Tj ET"},
+                                                PageSpec{800, 600, "BT /F1 24 Tf 72 500 Td (three) Tj ET"}}));
+    const fs::path work = folder / "a.b";
+    fs::create_directories(work);
+
+    LoopRecord record;
+    EXPECT_EQ(RunLoop(pdf, 2, work, record), 1);
+    using N = std::tuple<int, int, int>;
+    EXPECT_EQ(record.notices, (std::vector<N>{{2, 1, 3}, {2, 2, 3}, {2, 3, 3}}));
+    using A = std::tuple<std::string, int, int, int>;
+    EXPECT_EQ(record.actions, (std::vector<A>{{"1.jpg", 2, 1, 3}, {"2.jpg", 2, 2, 3}, {"3.jpg", 2, 3, 3}}));
+
+    const std::pair<int, int> sizes[] = {{600, 800}, {300, 400}, {800, 600}};
+    for (int page = 1; page <= 3; ++page) {
+        QImage image;
+        ASSERT_TRUE(
+            image.load(QString::fromStdString((work / (std::to_string(page) + ".jpg")).string()), "JPG"));
+        EXPECT_EQ(image.width(), sizes[page - 1].first);
+        EXPECT_EQ(image.height(), sizes[page - 1].second);
+        // A corner far from the text is white after JPEG coding.
+        EXPECT_GE(QColor(image.pixel(image.width() - 5, image.height() - 5)).lightness(), 250);
+    }
+}
+
+TEST(ProcessPdfLoop, ActionSeesEachPageBeforeTheNextIsRendered) {
+    TempFolder folder;
+    const fs::path pdf = folder.Write("two.pdf", test::PagesPdf({PageSpec{}, PageSpec{}}));
+    std::vector<std::string> seen;
+    const int result = ProcessPdf(
+        pdf, 0, folder.Path(),
+        [&](const fs::path& jpeg, int, int, int) {
+            seen.push_back(jpeg.filename().string() + (fs::exists(folder / "2.jpg") ? " +2" : ""));
+        },
+        nullptr);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1.jpg", "2.jpg +2"}));
+}
+
+TEST(ProcessPdfLoop, UnwritableWorkFolderStopsAfterTheFirstNotice) {
+    TempFolder folder;
+    const fs::path pdf = folder.Write("two.pdf", test::PagesPdf({PageSpec{}, PageSpec{}}));
+    LoopRecord record;
+    EXPECT_EQ(RunLoop(pdf, 0, folder / "no such folder", record), 0);
+    EXPECT_EQ(record.notices.size(), 1u);
+    EXPECT_TRUE(record.actions.empty());
+}
+
+TEST(ProcessPdfLoop, PasswordProtectedPdfYieldsNoPage) {
+    TempFolder folder;
+    const std::string plain = test::PagesPdf({PageSpec{}, PageSpec{}});
+    const fs::path locked = folder / "locked.pdf";
+    test::WriteEncryptedPdf(plain, locked, "secret", "owner");
+    const fs::path ownerOnly = folder / "owner-only.pdf";
+    test::WriteEncryptedPdf(plain, ownerOnly, "", "owner");
+
+    PdfDocument document;
+    ASSERT_EQ(document.Open(locked), PdfDocument::kOpened);
+    EXPECT_TRUE(document.NeedsPassword());
+    document.Close();
+
+    LoopRecord record;
+    EXPECT_EQ(RunLoop(locked, 0, folder.Path(), record), 0);
+    EXPECT_TRUE(record.notices.empty());
+    EXPECT_TRUE(record.actions.empty());
+    EXPECT_FALSE(fs::exists(folder / "1.jpg"));
+
+    // Only restricted by an owner password: readable by anyone, so its pages are taken.
+    LoopRecord open;
+    EXPECT_EQ(RunLoop(ownerOnly, 0, folder.Path(), open), 1);
+    EXPECT_EQ(open.actions.size(), 2u);
+}
+
+TEST(ProcessPdfLoop, HostileFilesNeitherCrashNorHang) {
+    const std::string good = test::PagesPdf({PageSpec{}, PageSpec{}});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int maxResult;
+    };
+    const Case cases[] = {
+        {"only the signature", "%PDF", 0},
+        {"garbage after the signature", "%PDF-1.7\n\x01\x02garbage )))) << >> [[[ obj endobj stream", 0},
+        {"truncated half way", good.substr(0, good.size() / 2), 1},
+        {"truncated before the trailer", good.substr(0, good.find("xref")), 1},
+        {"no pages",
+         test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}), 0},
+        {"page tree pointing at itself",
+         test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}),
+         0},
+        {"page count that lies",
+         test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                         "<< /Type /Pages /Kids [3 0 R] /Count 2000000000 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"}),
+         1},
+        {"enormous media box",
+         test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1e30 1e30] >>"}),
+         1},
+        {"inverted media box",
+         test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [500 500 -1e9 0] >>"}),
+         1},
+        {"content stream that never ends",
+         test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
+                         "<< /Length 999999 >>\nstream\n0 0 m 10 10 l S q q q q"}),
+         1},
+        {"form drawing itself",
+         test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                         "/Resources << /XObject << /X 5 0 R >> >> >>",
+                         "<< /Length 6 >>\nstream\n/X Do\nendstream",
+                         "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject "
+                         "<< /X 5 0 R >> >> /Length 6 >>\nstream\n/X Do\nendstream"}),
+         1},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path pdf = folder.Write("hostile.pdf", c.bytes);
+        const fs::path work = folder / "work";
+        fs::remove_all(work);
+        fs::create_directories(work);
+        LoopRecord record;
+        const int result = RunLoop(pdf, 0, work, record);
+        EXPECT_LE(result, c.maxResult);
+        EXPECT_EQ(result == 1, !record.actions.empty());
+        for (const auto& action : record.actions) {
+            QImage image;
+            ASSERT_TRUE(image.load(QString::fromStdString((work / std::get<0>(action)).string()), "JPG"));
+            EXPECT_LE(image.width(), PdfPageRenderer::kMaxPixels);
+            EXPECT_LE(image.height(), PdfPageRenderer::kMaxPixels);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nimbus::recognition

@@ -1,0 +1,165 @@
+#include "tools/wordwright/FileIo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace nimbus::wordwright {
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    ~FileDescriptor() { Close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const noexcept { return fd_; }
+    // The result of close(2), which can report a failed write-back.
+    int Close() noexcept {
+        int result = 0;
+        if (fd_ >= 0) {
+            result = ::close(fd_);
+            fd_ = -1;
+        }
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+std::string Reason(int code) {
+    return std::strerror(code);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::string& error) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        error = Reason(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) {
+        error = Reason(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "not a regular file";
+        return false;
+    }
+    bytes.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = Reason(errno);
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+bool ReplaceFile(const std::filesystem::path& target, const std::string& bytes, std::string& error) {
+    std::filesystem::path path = target;
+    struct stat info {};
+    mode_t mode = NewFileMode();
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        std::error_code failed;
+        path = std::filesystem::canonical(target, failed);
+        if (failed) {
+            error = "cannot follow the link: " + failed.message();
+            return false;
+        }
+    }
+    if (::stat(path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            error = "not a regular file";
+            return false;
+        }
+        mode = info.st_mode & 07777;
+    }
+
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    // A hidden name beside the target, so the rename stays within one file system.
+    std::string hidden = ".";
+    hidden += path.filename().string();
+    hidden += ".XXXXXX";
+    std::string temporary = (folder / hidden).string();
+    FileDescriptor fd(::mkstemp(temporary.data()));
+    if (fd.Get() < 0) {
+        error = "cannot create a file in the folder: " + Reason(errno);
+        return false;
+    }
+    const auto fail = [&](const std::string& what) {
+        const int code = errno;
+        fd.Close();
+        ::unlink(temporary.c_str());
+        error = what + ": " + Reason(code);
+        return false;
+    };
+    if (::fchmod(fd.Get(), mode) != 0) {
+        return fail("cannot set the permissions");
+    }
+    if (!WriteAll(fd.Get(), bytes)) {
+        return fail("cannot write");
+    }
+    if (::fsync(fd.Get()) != 0) {
+        return fail("cannot flush to disk");
+    }
+    if (fd.Close() != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        error = "cannot write: " + Reason(code);
+        return false;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        error = "cannot replace the file: " + Reason(code);
+        return false;
+    }
+    // Make the rename itself durable; a folder that cannot be synced changes nothing above.
+    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.Get() >= 0) {
+        ::fsync(directory.Get());
+    }
+    return true;
+}
+
+}  // namespace nimbus::wordwright
