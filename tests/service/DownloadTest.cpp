@@ -135,15 +135,16 @@ TEST(DownloadFiles, WrittenWholeOrNotAtAll) {
 }
 
 TEST_F(Downloads, OnlyTheInstallerReportsProgressAndAtMostEveryTenthOfASecond) {
-    standin.AddFile("/files/slow.bin", SlowFile(60, 10ms));
-    standin.AddFile("/files/slow-unknown-length.bin", SlowFile(60, 10ms, false));
+    standin.AddFile("/files/slow.bin", SlowFile(100, 10ms));
+    // Shorter than the first: one transfer's clock must not hold back the reports of the next.
+    standin.AddFile("/files/slow-unknown-length.bin", SlowFile(40, 10ms, false));
     struct Case {
         const char* path;
         std::uint32_t progressMessage;
         double expectedTotal;
     };
     const std::vector<Case> cases = {
-        {"/files/slow.bin", WM_DOWNLOAD_PROGRESS, 60 * 1024},
+        {"/files/slow.bin", WM_DOWNLOAD_PROGRESS, 100 * 1024},
         {"/files/slow-unknown-length.bin", WM_DOWNLOAD_PROGRESS, 0},
         {"/files/slow.bin", kNoProgressMessage, 0},
     };
@@ -154,10 +155,10 @@ TEST_F(Downloads, OnlyTheInstallerReportsProgressAndAtMostEveryTenthOfASecond) {
         service::Download(Window(), 2, standin.Url(one.path), "slow.bin", one.progressMessage);
         ASSERT_TRUE(RunUntilReceived(WM_DOWNLOAD_DONE));
         std::vector<service::DownloadProgress> reports;
-        for (const Received& one_received : received) {
-            if (one_received.message == WM_DOWNLOAD_PROGRESS) {
-                EXPECT_EQ(one_received.lParam, 0);
-                reports.push_back(*one_received.progress);
+        for (const Received& posted : received) {
+            if (posted.message == WM_DOWNLOAD_PROGRESS) {
+                EXPECT_EQ(posted.lParam, 0);
+                reports.push_back(*posted.progress);
             }
         }
         if (one.progressMessage == kNoProgressMessage) {
@@ -170,9 +171,11 @@ TEST_F(Downloads, OnlyTheInstallerReportsProgressAndAtMostEveryTenthOfASecond) {
             EXPECT_GE(reports[i].received, reports[i - 1].received);
         }
         for (const service::DownloadProgress& report : reports) {
-            EXPECT_EQ(report.total, one.expectedTotal);
-            EXPECT_LE(report.received, 60 * 1024);
+            // A report before the headers have arrived knows no total yet.
+            EXPECT_TRUE(report.total == 0 || report.total == one.expectedTotal) << report.total;
+            EXPECT_LE(report.received, 100 * 1024);
         }
+        EXPECT_EQ(reports.back().total, one.expectedTotal);
         EXPECT_EQ(received.back().message, WM_DOWNLOAD_DONE);
     }
 }
