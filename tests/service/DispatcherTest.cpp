@@ -131,11 +131,11 @@ TEST_F(Dispatcher, ErrorPagesAndBareValuesReadAsServerTrouble) {
         standin.SetReply("WeChat", "GetCode", reply);
         service::RequestQrCode(Window());
         ASSERT_TRUE(RunUntilReceived(WM_QR_CODE_REPLY));
-        const Received& posted = *First(WM_QR_CODE_REPLY);
-        EXPECT_EQ(posted.response->CurlCode(), CURLE_OK);
+        const Received& posted = First(WM_QR_CODE_REPLY);
+        EXPECT_EQ(posted.response.value().CurlCode(), CURLE_OK);
         Json::Value value;
         std::string error;
-        EXPECT_FALSE(HttpAction::ReadReply(*posted.response, value, error));
+        EXPECT_FALSE(HttpAction::ReadReply(posted.response.value(), value, error));
         EXPECT_EQ(error, "服务器异常");
     }
 }

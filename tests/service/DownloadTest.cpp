@@ -66,12 +66,12 @@ TEST_F(Downloads, SavedInThePrivateFolderAndAnnouncedWithTheirLParam) {
         auto id = service::Download(Window(), one.lParam, standin.Url("/files/" + one.fileName), one.fileName,
                                     kNoProgressMessage);
         ASSERT_TRUE(RunUntilReceived(WM_DOWNLOAD_DONE));
-        const Received& done = *First(WM_DOWNLOAD_DONE);
+        const Received& done = First(WM_DOWNLOAD_DONE);
         EXPECT_EQ(done.lParam, one.lParam);
         ASSERT_FALSE(Temp().empty());
-        EXPECT_EQ(*done.savedPath, (Temp() / one.fileName).string());
-        EXPECT_EQ(ReadFile(*done.savedPath), file.bytes);
-        EXPECT_EQ(fs::status(*done.savedPath).permissions() & fs::perms::others_all, fs::perms::none);
+        EXPECT_EQ(done.savedPath.value(), (Temp() / one.fileName).string());
+        EXPECT_EQ(ReadFile(done.savedPath.value()), file.bytes);
+        EXPECT_EQ(fs::status(done.savedPath.value()).permissions() & fs::perms::others_all, fs::perms::none);
         EXPECT_FALSE(service::DownloadRunning(id));
     }
 }
@@ -97,7 +97,7 @@ TEST_F(Downloads, ServerSuppliedNamesNeverLeaveTheFolder) {
         received.clear();
         service::Download(Window(), 0, standin.Url("/files/x"), given, kNoProgressMessage);
         ASSERT_TRUE(RunUntilReceived(WM_DOWNLOAD_DONE));
-        EXPECT_EQ(*First(WM_DOWNLOAD_DONE)->savedPath, (Temp() / saved).string());
+        EXPECT_EQ(First(WM_DOWNLOAD_DONE).savedPath.value(), (Temp() / saved).string());
     }
     EXPECT_FALSE(fs::exists(Temp().parent_path() / "escape.png"));
 }
@@ -158,7 +158,7 @@ TEST_F(Downloads, OnlyTheInstallerReportsProgressAndAtMostEveryTenthOfASecond) {
         for (const Received& posted : received) {
             if (posted.message == WM_DOWNLOAD_PROGRESS) {
                 EXPECT_EQ(posted.lParam, 0);
-                reports.push_back(*posted.progress);
+                reports.push_back(posted.progress.value());
             }
         }
         if (one.progressMessage == kNoProgressMessage) {

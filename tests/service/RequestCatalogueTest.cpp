@@ -74,7 +74,7 @@ TEST_F(RequestCatalogue, SmsCodeSortsItsOwnAttributeAmongTheCommonOnes) {
     EXPECT_THAT(request.Keys(), ElementsAre("class", "mac_id", "packagename", "phone", "soft_type", "token",
                                             "type", "version", "win_type"));
     EXPECT_EQ(request.Value("phone"), "13800138000");
-    EXPECT_EQ(First(WM_SMS_CODE_REPLY)->lParam, 2);
+    EXPECT_EQ(First(WM_SMS_CODE_REPLY).lParam, 2);
 }
 
 // Every request that answers a window: its own attributes, reply message and lParam.
@@ -171,7 +171,7 @@ TEST_F(RequestCatalogue, WindowRequestsCarryTheirAttributesAndReplyToTheWindow) 
         EXPECT_EQ(received[0].lParam, one.lParam);
         Json::Value reply;
         std::string error;
-        ASSERT_TRUE(service::HttpAction::ReadReply(*received[0].response, reply, error)) << error;
+        ASSERT_TRUE(service::HttpAction::ReadReply(received[0].response.value(), reply, error)) << error;
         EXPECT_TRUE(reply.isMember("success"));
     }
 }

@@ -59,13 +59,16 @@ protected:
         return count;
     }
 
-    const Received* First(unsigned message) const {
+    // The first message of the kind; a test failure (and an empty record) when there is none.
+    const Received& First(unsigned message) const {
         for (const Received& one : received) {
             if (one.message == message) {
-                return &one;
+                return one;
             }
         }
-        return nullptr;
+        ADD_FAILURE() << "message " << message << " was not posted";
+        static const Received none;
+        return none;
     }
 
     // Waits until the dispatcher has handled one more transfer of the kind than `before`,
