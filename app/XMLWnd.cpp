@@ -1,0 +1,16 @@
+#include "app/XMLWnd.h"
+
+#include <QCursor>
+#include <QWidget>
+
+namespace nimbus {
+
+bool CXMLWnd::IsCursorInRect(const QRect& clientRect) const {
+    QWidget* widget = Widget();
+    if (!widget) {
+        return false;
+    }
+    return clientRect.contains(widget->mapFromGlobal(QCursor::pos()));
+}
+
+}  // namespace nimbus

@@ -1,0 +1,142 @@
+#include "cli/CliOptions.h"
+
+#include <fstream>
+#include <map>
+
+#include "recognition/RecogTypes.h"
+
+namespace nimbus::cli {
+
+namespace {
+
+const std::map<std::string, std::int32_t> kTypes = {
+    {"picture", Picture},        {"word", PictureToWord}, {"pdf", Pdf},
+    {"idcard", IdCard},          {"bankcard", BankCard},  {"driving", DrivingLicense},
+    {"vehicle", VehicleLicense}, {"invoice", VatInvoice}, {"business", BusinessLicense},
+};
+
+const std::map<std::string, std::int32_t> kFormats = {{"txt", 0}, {"doc", 1}, {"docx", 2}};
+
+bool StartsWithPdfSignature(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[4] = {};
+    return in.read(head, 4) && std::string(head, 4) == "%PDF";
+}
+
+}  // namespace
+
+std::string UsageText() {
+    return "usage: nimbus-ocr-cli [options] FILE...\n"
+           "Recognises the text of pictures (BMP, PNG, JPEG) and PDF files.\n"
+           "\n"
+           "  --type TYPE     picture, word, pdf, idcard (FRONT BACK), bankcard, driving,\n"
+           "                  vehicle, invoice or business (default: pdf when every file is a\n"
+           "                  PDF, else picture)\n"
+           "  --format FMT    txt, doc or docx (default: the saved setting, doc at first)\n"
+           "  --out DIR       folder for the output file (default: the saved setting)\n"
+           "  --engine NAME   local (embedded, offline) or cloud (default: NIMBUS_OCR_ENGINE,\n"
+           "                  then config.ini's OcrEngine, then local)\n"
+           "  --quiet         no progress and no notes on standard error, only errors\n"
+           "  --help          this text\n"
+           "\n"
+           "The recognised text goes to standard output; progress, the output file and the\n"
+           "items that failed go to standard error. Options do not change the saved settings.\n"
+           "Exit status: 0 all recognised, 1 some items failed, 2 usage error or no readable input.\n";
+}
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error) {
+    Options options;
+    bool onlyFiles = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (onlyFiles || argument.empty() || argument[0] != '-' || argument == "-") {
+            options.files.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            onlyFiles = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (argument == "--quiet" || argument == "-q") {
+            options.quiet = true;
+            continue;
+        }
+        std::string name = argument;
+        std::string value;
+        bool hasValue = false;
+        if (auto equals = argument.find('='); equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+            hasValue = true;
+        }
+        const bool takesValue =
+            name == "--type" || name == "--format" || name == "--out" || name == "--engine";
+        if (!takesValue) {
+            error = "unknown option " + argument;
+            return std::nullopt;
+        }
+        if (!hasValue) {
+            if (i + 1 >= arguments.size()) {
+                error = name + " needs a value";
+                return std::nullopt;
+            }
+            value = arguments[++i];
+        }
+        if (name == "--type") {
+            auto found = kTypes.find(value);
+            if (found == kTypes.end()) {
+                error = "unknown --type " + value;
+                return std::nullopt;
+            }
+            options.type = found->second;
+        } else if (name == "--format") {
+            auto found = kFormats.find(value);
+            if (found == kFormats.end()) {
+                error = "unknown --format " + value + " (txt, doc or docx)";
+                return std::nullopt;
+            }
+            options.outType = found->second;
+        } else if (name == "--out") {
+            if (value.empty()) {
+                error = "--out needs a folder";
+                return std::nullopt;
+            }
+            options.outDir = value;
+        } else {
+            options.engine = ParseEngineKind(value);
+            if (!options.engine) {
+                error = "unknown --engine " + value + " (local or cloud)";
+                return std::nullopt;
+            }
+        }
+    }
+    if (!options.help) {
+        if (options.files.empty()) {
+            error = "no input file";
+            return std::nullopt;
+        }
+        if (options.type == IdCard && options.files.size() != 2) {
+            error = "--type idcard takes two files: the front and the back of the card";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+std::int32_t ChooseType(const Options& options) {
+    if (options.type) {
+        return *options.type;
+    }
+    for (const auto& file : options.files) {
+        if (!StartsWithPdfSignature(file)) {
+            return Picture;
+        }
+    }
+    return Pdf;
+}
+
+}  // namespace nimbus::cli

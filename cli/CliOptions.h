@@ -1,0 +1,34 @@
+#pragma once
+// The command line of nimbus-ocr-cli.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "recognition/job/EngineChoice.h"
+
+namespace nimbus::cli {
+
+struct Options {
+    std::optional<std::int32_t> type;     // --type
+    std::optional<std::int32_t> outType;  // --format: 0 txt, 1 doc, 2 docx
+    std::optional<std::filesystem::path> outDir;
+    std::optional<EngineKind> engine;
+    bool quiet = false;
+    bool help = false;
+    std::vector<std::filesystem::path> files;
+};
+
+// Parses the arguments after the program name. On a usage error returns nullopt and sets
+// `error` to a one-line explanation.
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error);
+
+std::string UsageText();
+
+// The recognition type for these options and files: --type when given, else Pdf when every
+// file is a PDF, else Picture.
+std::int32_t ChooseType(const Options& options);
+
+}  // namespace nimbus::cli

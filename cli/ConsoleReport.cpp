@@ -1,0 +1,114 @@
+#include "cli/ConsoleReport.h"
+
+#include <set>
+
+#include "account/StringUtil.h"
+#include "recognition/job/JobReport.h"
+
+namespace nimbus::cli {
+
+namespace {
+
+constexpr int kBarWidth = 24;
+
+std::string CodeMeaning(std::int32_t code) {
+    if (code == -1) {
+        return "-1: not a readable BMP, PNG, JPEG or PDF, or a picture too small or too large";
+    }
+    if (code < 0) {
+        return std::to_string(code) + ": the OCR service could not be reached";
+    }
+    if (code == 17 || code == 18 || code == 19) {
+        return std::to_string(code) + ": the OCR service's request limit was reached";
+    }
+    if (code == 110 || code == 111) {
+        return std::to_string(code) + ": the OCR service refused its access token (credentials)";
+    }
+    if (code == 900001) {
+        return "900001: the offline recognition engine could not start";
+    }
+    if (code == 900002) {
+        return "900002: no text was found";
+    }
+    return std::to_string(code) + ": an error reported by the recognition engine";
+}
+
+}  // namespace
+
+void ConsoleReport::Progress(const CRecogCtrl& ctrl, const ProgressInfo& progress) {
+    if (quiet_) {
+        return;
+    }
+    auto text = ProgressText(ctrl, progress);
+    const std::string line = text ? WideToUtf8(*text) : "正在识别...";
+    if (!terminal_) {
+        std::fprintf(out_, "%s\n", line.c_str());
+        std::fflush(out_);
+        return;
+    }
+    const double files =
+        ctrl.type == IdCard ? 2.0 : static_cast<double>(std::max<std::size_t>(ctrl.FileCount(), 1));
+    double done = (progress.fileIndex +
+                   (progress.pageNumber - 1) / static_cast<double>(std::max(progress.pageCount, 1))) /
+                  files;
+    int filled = static_cast<int>(done * kBarWidth);
+    std::string bar(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(kBarWidth - filled), '-');
+    std::fprintf(out_, "\r\033[K[%s] %3d%% %s", bar.c_str(), static_cast<int>(done * 100), line.c_str());
+    std::fflush(out_);
+    barDrawn_ = true;
+}
+
+void ConsoleReport::FinishProgress() {
+    if (barDrawn_) {
+        std::fprintf(out_, "\r\033[K");
+        std::fflush(out_);
+        barDrawn_ = false;
+    }
+}
+
+void ConsoleReport::Note(const std::string& text) {
+    if (!quiet_) {
+        FinishProgress();
+        std::fprintf(out_, "%s\n", text.c_str());
+    }
+}
+
+void ConsoleReport::Error(const std::string& text) {
+    FinishProgress();
+    std::fprintf(out_, "nimbus-ocr-cli: %s\n", text.c_str());
+}
+
+std::string FailureReport(const CRecogCtrl& ctrl) {
+    if (ctrl.type == IdCard) {
+        if (ctrl.codes.size() < 2) {
+            return "识别失败。\n";
+        }
+        std::wstring message = IdCardMessage(ctrl.codes[0], ctrl.codes[1]);
+        return message.empty() ? "" : WideToUtf8(message) + "\n";
+    }
+    std::string report = WideToUtf8(FailureList(ctrl));
+    // A PDF that gave no page left no code behind; the user must still hear of it.
+    std::set<std::int32_t> withPages;
+    for (const RecogPage& page : ctrl.Pages()) {
+        withPages.insert(page.fileIndex);
+    }
+    for (std::size_t i = 0; i < ctrl.FileCount(); ++i) {
+        if (withPages.count(static_cast<std::int32_t>(i)) == 0) {
+            if (report.empty()) {
+                report = "以下文件识别失败：\n";
+            }
+            report += ctrl.GetFile(i).filename().string() +
+                      " (no page could be read: damaged, empty or password-protected)\n";
+        }
+    }
+    std::set<std::int32_t> seen;
+    for (std::int32_t code : ctrl.codes) {
+        if (code != 0 && seen.insert(code).second) {
+            report += "  errorId " + CodeMeaning(code) + "\n";
+        }
+    }
+    return report;
+}
+
+}  // namespace nimbus::cli

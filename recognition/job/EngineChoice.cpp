@@ -1,0 +1,39 @@
+#include "recognition/job/EngineChoice.h"
+
+#include <cstdlib>
+
+#include "platform/BuiltinSettings.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+
+namespace nimbus {
+
+std::optional<EngineKind> ParseEngineKind(const std::string& name) {
+    if (name == "local") {
+        return EngineKind::Local;
+    }
+    if (name == "cloud") {
+        return EngineKind::Cloud;
+    }
+    return std::nullopt;
+}
+
+std::string EngineKindName(EngineKind kind) {
+    return kind == EngineKind::Cloud ? "cloud" : "local";
+}
+
+EngineKind ConfiguredEngineKind() {
+    if (const char* fromEnvironment = std::getenv("NIMBUS_OCR_ENGINE")) {
+        if (auto kind = ParseEngineKind(fromEnvironment)) {
+            return *kind;
+        }
+    }
+    const std::string fromConfig =
+        platform::ReadIniString(platform::ConfigIniPath(), "config", "OcrEngine", "");
+    if (auto kind = ParseEngineKind(fromConfig)) {
+        return *kind;
+    }
+    return ParseEngineKind(settings::DefaultOcrEngine()).value_or(EngineKind::Local);
+}
+
+}  // namespace nimbus

@@ -1,0 +1,122 @@
+#include "recognition/job/RecogCtrl.h"
+
+#include <thread>
+
+#include "platform/Folders.h"
+#include "recognition/job/RecogNames.h"
+
+namespace nimbus {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<CRecogCtrl> CRecogCtrl::GetInstance() {
+    static const std::shared_ptr<CRecogCtrl> instance = std::make_shared<CRecogCtrl>();
+    return instance;
+}
+
+void CRecogCtrl::SetEngine(std::shared_ptr<COcrEngine> engine) {
+    engine_ = std::move(engine);
+}
+
+void CRecogCtrl::SetNeedsCredentials(bool needs) {
+    needsCredentials_ = needs;
+}
+
+void CRecogCtrl::SetServiceHooks(ServiceHooks hooks) {
+    hooks_ = std::move(hooks);
+}
+
+void CRecogCtrl::SetPdfPageLoop(PdfPageLoop loop) {
+    pdfLoop_ = std::move(loop);
+}
+
+void CRecogCtrl::SetWordTool(fs::path tool) {
+    wordTool_ = std::move(tool);
+}
+
+void CRecogCtrl::SetPause(std::chrono::milliseconds pause) {
+    pause_ = pause;
+}
+
+void CRecogCtrl::SetClock(std::function<std::time_t()> clock) {
+    clock_ = std::move(clock);
+}
+
+void CRecogCtrl::ClearFiles() {
+    files_.clear();
+    pages_.clear();
+    texts.clear();
+    codes.clear();
+    frontImagePath_.clear();
+    backImagePath_.clear();
+    outputPath_.clear();
+}
+
+void CRecogCtrl::AddFiles(const std::vector<fs::path>& paths) {
+    files_.insert(files_.end(), paths.begin(), paths.end());
+}
+
+void CRecogCtrl::SetCardImage(const fs::path& path, bool backSide) {
+    files_.clear();
+    pages_.clear();
+    texts.clear();
+    codes.clear();
+    outputPath_.clear();
+    (backSide ? backImagePath_ : frontImagePath_) = path;
+}
+
+fs::path CRecogCtrl::GetFile(std::size_t index) const {
+    return index < files_.size() ? files_[index] : fs::path();
+}
+
+std::optional<RecogPage> CRecogCtrl::GetPage(std::size_t index) const {
+    if (index >= pages_.size()) {
+        return std::nullopt;
+    }
+    return pages_[index];
+}
+
+void CRecogCtrl::SetCredentials(const std::string& appId, const std::string& apiKey,
+                                const std::string& secretKey) {
+    {
+        std::lock_guard lock(credentialsMutex_);
+        appId_ = appId;
+        apiKey_ = apiKey;
+        secretKey_ = secretKey;
+    }
+    credentialsArrived_.notify_all();
+    if (hooks_.forwardCredentials) {
+        hooks_.forwardCredentials(appId, apiKey, secretKey);
+    }
+}
+
+bool CRecogCtrl::HasCredentials() const {
+    std::lock_guard lock(credentialsMutex_);
+    return !appId_.empty();
+}
+
+std::wstring CRecogCtrl::DisplayName() const {
+    return DisplayNameOf(type);
+}
+
+std::string CRecogCtrl::StatisticsName() const {
+    return StatisticsNameOf(type);
+}
+
+bool CRecogCtrl::Start(platform::WindowHandle notifyWindow) {
+    bool idle = false;
+    if (!running_.compare_exchange_strong(idle, true)) {
+        return false;
+    }
+    texts.clear();
+    codes.clear();
+    notifyWindow_ = notifyWindow;
+    // The controller outlives the job: the worker holds a reference to it.
+    std::thread([self = shared_from_this()] {
+        self->RunJob();
+        self->running_ = false;
+    }).detach();
+    return true;
+}
+
+}  // namespace nimbus

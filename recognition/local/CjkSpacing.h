@@ -1,0 +1,12 @@
+#pragma once
+// Tesseract puts a blank between Chinese characters; this takes such blanks out again.
+
+#include <string>
+
+namespace nimbus {
+
+// Removes every run of blanks whose neighbours on both sides are CJK characters (ideographs,
+// CJK punctuation, kana, hangul, full-width forms). Blanks between Latin words stay.
+std::string RemoveSpacesBetweenCjk(const std::string& utf8);
+
+}  // namespace nimbus

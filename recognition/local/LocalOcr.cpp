@@ -1,0 +1,92 @@
+#include "recognition/local/LocalOcr.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdio>
+
+#include "recognition/ImagePreparer.h"
+#include "recognition/OcrReplyReader.h"
+#include "recognition/local/TesseractEngine.h"
+
+namespace nimbus {
+
+namespace {
+
+bool IsGeneralText(RecogType type) {
+    return type >= Picture && type <= Screenshot;
+}
+
+bool IsDispatched(RecogType type) {
+    return IsGeneralText(type) || (type >= BankCard && type <= BusinessLicense);
+}
+
+std::string TwoDigits(std::size_t n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02zu", n);
+    return text;
+}
+
+}  // namespace
+
+Json::Value CLocalOcr::ReplyFor(const std::vector<std::string>& lines) {
+    Json::Value reply(Json::objectValue);
+    Json::Value words(Json::arrayValue);
+    for (const std::string& line : lines) {
+        Json::Value entry(Json::objectValue);
+        entry["words"] = line;
+        words.append(entry);
+    }
+    reply["words_result_num"] = static_cast<Json::UInt>(lines.size());
+    reply["words_result"] = words;
+    return reply;
+}
+
+int CLocalOcr::RecognizeLines(const std::filesystem::path& image, std::vector<std::string>& lines) {
+    // The same preparation as for the service: size limits, formats, the re-encoded JPEG.
+    std::optional<std::string> bytes = ocr::PrepareImage(image);
+    if (!bytes) {
+        return -1;
+    }
+    QImage decoded =
+        QImage::fromData(QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size())));
+    if (decoded.isNull()) {
+        return -1;
+    }
+    std::string error;
+    if (!CTesseractEngine::Instance().RecognizeLines(decoded, lines, error)) {
+        return kEngineUnavailable;
+    }
+    return 0;
+}
+
+int CLocalOcr::RecognizeImage(const std::filesystem::path& image, RecogType type, std::string& text) {
+    if (!IsDispatched(type)) {
+        return -1;
+    }
+    std::vector<std::string> lines;
+    if (int code = RecognizeLines(image, lines); code != 0) {
+        return code;
+    }
+    if (lines.empty() && !IsGeneralText(type)) {
+        return kNothingRecognised;
+    }
+    ocr::ReadTextLines(ReplyFor(lines), text);
+    return 0;
+}
+
+int CLocalOcr::RecognizeIdCard(const std::filesystem::path& image, bool backSide, IdCardResult& result) {
+    std::vector<std::string> lines;
+    if (int code = RecognizeLines(image, lines); code != 0) {
+        return code;
+    }
+    const ImageStatus status = lines.empty() ? ImageStatus::NonIdCard : ImageStatus::Normal;
+    (backSide ? result.backStatus : result.frontStatus) = static_cast<std::int32_t>(status);
+    const std::string prefix = backSide ? "2.背面第" : "1.正面第";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        result.fields[prefix + TwoDigits(i + 1) + "行"] = lines[i];
+    }
+    return 0;
+}
+
+}  // namespace nimbus

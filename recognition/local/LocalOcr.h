@@ -1,0 +1,37 @@
+#pragma once
+// Recognition with the embedded engine, behind the same seam as the cloud service.
+//
+// General text comes out exactly as the service's does: the engine's lines are put into a
+// reply of the service's shape ("words_result_num", "words_result"[i]["words"]) and read by
+// the same reader. Cards, licences and invoices need the service's named fields, which the
+// embedded engine cannot give: for them it returns the image's text lines as general text,
+// and an identity card side's lines as numbered fields ("1.正面第01行", "2.背面第01行").
+// An image in which nothing was found is never an empty success for those categories.
+
+#include <json/value.h>
+
+#include <string>
+#include <vector>
+
+#include "recognition/OcrEngine.h"
+
+namespace nimbus {
+
+class CLocalOcr : public COcrEngine {
+public:
+    // The engine could not start (its language data is missing).
+    static constexpr int kEngineUnavailable = 900001;
+    // A card, licence or invoice image in which no text was found.
+    static constexpr int kNothingRecognised = 900002;
+
+    int RecognizeImage(const std::filesystem::path& image, RecogType type, std::string& text) override;
+    int RecognizeIdCard(const std::filesystem::path& image, bool backSide, IdCardResult& result) override;
+
+    // The service-shaped reply for these lines.
+    static Json::Value ReplyFor(const std::vector<std::string>& lines);
+
+private:
+    int RecognizeLines(const std::filesystem::path& image, std::vector<std::string>& lines);
+};
+
+}  // namespace nimbus

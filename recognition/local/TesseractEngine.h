@@ -1,0 +1,50 @@
+#pragma once
+// The embedded recognition engine: Tesseract with Chinese and English, created once per
+// process and reused for every image. Not thread-safe by design: the recognition worker is
+// its only user, one image at a time (a mutex still keeps a second caller out).
+
+#include <QImage>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace nimbus {
+
+class CTesseractEngine {
+public:
+    static CTesseractEngine& Instance();
+
+    // Languages in Tesseract's form ("chi_sim+eng" by default).
+    static std::string DefaultLanguages();
+    // Where Tesseract looks for its data: $TESSDATA_PREFIX, else the Debian location.
+    static std::string DataPath();
+    // "" when the data for every language is there, else a message that names the Debian
+    // package to install.
+    static std::string MissingLanguageData(const std::string& languages);
+
+    // Recognises the image and returns its text lines, top to bottom. False with a message
+    // when the engine cannot start (missing data) or the image is empty.
+    bool RecognizeLines(const QImage& image, std::vector<std::string>& lines, std::string& error);
+
+    ~CTesseractEngine();
+    CTesseractEngine(const CTesseractEngine&) = delete;
+    CTesseractEngine& operator=(const CTesseractEngine&) = delete;
+
+private:
+    CTesseractEngine();
+    bool EnsureStarted(std::string& error);
+    void Shutdown();
+
+    std::mutex mutex_;
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    std::string startError_;
+    bool tried_ = false;
+};
+
+}  // namespace nimbus

@@ -1,0 +1,161 @@
+// The command-line front end as a user runs it: a real process, real pictures and PDFs drawn
+// by the test, the embedded engine.
+
+#include <zip.h>
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TempFolder.h"
+#include "tools/sample/SampleText.h"
+
+namespace nimbus {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Result RunCli(const QStringList& arguments, const QStringList& extraEnvironment = {}) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("NIMBUS_OCR_ENGINE");
+    for (const QString& pair : extraEnvironment) {
+        environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    }
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromLocal8Bit(std::getenv("NIMBUS_CLI")), arguments);
+    process.waitForFinished(300000);
+    Result result;
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput().toStdString();
+    result.err = process.readAllStandardError().toStdString();
+    return result;
+}
+
+// Share of the expected characters found in order in the actual text (blanks ignored).
+double Accuracy(const QString& expectedText, const QString& actualText) {
+    std::u32string expected = QString(expectedText).remove(' ').remove('\n').toStdU32String();
+    std::u32string actual = QString(actualText).remove(' ').remove('\n').toStdU32String();
+    std::vector<std::vector<int>> table(expected.size() + 1, std::vector<int>(actual.size() + 1, 0));
+    for (std::size_t i = 1; i <= expected.size(); ++i)
+        for (std::size_t j = 1; j <= actual.size(); ++j)
+            table[i][j] = expected[i - 1] == actual[j - 1] ? table[i - 1][j - 1] + 1
+                                                           : std::max(table[i - 1][j], table[i][j - 1]);
+    return expected.empty() ? 1.0 : double(table[expected.size()][actual.size()]) / expected.size();
+}
+
+std::string ZipEntry(const fs::path& archive, const char* name) {
+    int error = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+    if (zip == nullptr)
+        return {};
+    std::string content;
+    if (zip_file_t* file = zip_fopen(zip, name, 0)) {
+        char buffer[4096];
+        zip_int64_t n;
+        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
+            content.append(buffer, static_cast<std::size_t>(n));
+        zip_fclose(file);
+    }
+    zip_close(zip);
+    return content;
+}
+
+class CliProcess : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "cli_tests";
+        static char* argv[] = {name, nullptr};
+        static QGuiApplication app(argc, argv);
+    }
+    fs::path Sample(const std::string& name) {
+        fs::path file = folder / name;
+        EXPECT_TRUE(RenderTextImage(SampleLines()).save(QString::fromStdString(file.string()), "PNG"));
+        return file;
+    }
+    QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+    test::TempFolder folder;
+};
+
+TEST_F(CliProcess, RecognisesAPictureOfChineseAndEnglishText) {
+    fs::path picture = Sample("sample.png");
+    Result result = RunCli({"--format", "txt", "--out", Q(folder / "out"), Q(picture)});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const QString expected = SampleLines().join('\n');
+    EXPECT_GT(Accuracy(expected, QString::fromStdString(result.out)), 0.8) << result.out;
+    EXPECT_NE(result.err.find("正在识别 (1/1)：sample.png"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find((folder / "out" / "sample.txt").string()), std::string::npos) << result.err;
+    std::ifstream saved(folder / "out" / "sample.txt");
+    std::string content((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, result.out) << "the output file holds what was printed";
+}
+
+TEST_F(CliProcess, RecognisesEveryPageOfAPdf) {
+    fs::path pdf = folder / "two.pdf";
+    {
+        QPdfWriter writer(Q(pdf));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        font.setPixelSize(28);
+        painter.setFont(font);
+        painter.drawText(60, 100, QStringLiteral("第一页 Page one of the report"));
+        writer.newPage();
+        painter.drawText(60, 100, QStringLiteral("第二页 The second page ends here"));
+    }
+    Result result = RunCli({"--format", "txt", "--out", Q(folder / "out"), Q(pdf)});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("two.pdf(1/2)"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("two.pdf(2/2)"), std::string::npos) << result.err;
+    QString out = QString::fromStdString(result.out);
+    EXPECT_GT(Accuracy(QStringLiteral("第一页 Page one of the report 第二页 The second page ends here"), out),
+              0.8)
+        << result.out;
+}
+
+TEST_F(CliProcess, WritesAWordDocumentThatHoldsTheText) {
+    fs::path picture = Sample("letter.png");
+    Result result = RunCli({"--format", "docx", "--out", Q(folder / "out"), "--quiet", Q(picture)});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "") << "quiet";
+    std::string document = ZipEntry(folder / "out" / "letter.docx", "word/document.xml");
+    EXPECT_NE(document.find("quick"), std::string::npos) << document.substr(0, 400);
+}
+
+TEST_F(CliProcess, BadInputGivesAClearMessageAndStatus) {
+    Result missing = RunCli({Q(folder / "nothing.png")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("nothing.png"), std::string::npos) << missing.err;
+
+    fs::path text = folder.Write("notes.txt", "just some text, not a picture\n");
+    Result unsupported = RunCli({"--out", Q(folder / "out"), Q(text)});
+    EXPECT_EQ(unsupported.status, 1);
+    EXPECT_NE(unsupported.err.find("以下文件识别失败：\nnotes.txt errorId:-1"), std::string::npos)
+        << unsupported.err;
+
+    Result usage = RunCli({"--format", "pdf", Q(text)});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("usage:"), std::string::npos);
+
+    fs::path good = Sample("good.png");
+    Result mixed = RunCli({"--out", Q(folder / "out"), "--format", "txt", Q(good), Q(folder / "gone.png")});
+    EXPECT_EQ(mixed.status, 1) << "the readable file is recognised, the missing one reported";
+    EXPECT_NE(mixed.out.find("quick"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nimbus

@@ -1,0 +1,265 @@
+// The settings window against output settings that store config.ini the way the recognition
+// controller does: what is written for OK, for cancel, for each format and folder choice.
+
+#include <QString>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "platform/skin/Buttons.h"
+#include "tests/skin/QtTestApp.h"
+#include "ui/SetAttrWnd.h"
+
+namespace nimbus {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Click;
+
+std::string Utf8(const std::wstring& text) {
+    return QString::fromStdWString(text).toStdString();
+}
+std::wstring Wide(const std::string& text) {
+    return QString::fromStdString(text).toStdWString();
+}
+
+// The controller's output settings: read at creation, each change written at once.
+class IniOutputSettings : public IOutputSettings {
+public:
+    IniOutputSettings() {
+        useDefault_ = platform::ReadIniInt(Ini(), "config", "IsNormalSavePath", 1) != 0;
+        std::wstring saved = Wide(platform::ReadIniString(Ini(), "config", "SavePath")).substr(0, 259);
+        savePath_ = saved.empty() ? DefaultFolder() : saved;
+        outType_ = platform::ReadIniInt(Ini(), "config", "outType", 1);
+    }
+
+    static fs::path Ini() { return platform::ConfigIniPath(); }
+    static std::wstring DefaultFolder() { return Wide(platform::DesktopFolder() / "NimbusOCR文字识别结果"); }
+
+    bool UseDefaultSavePath() const override { return useDefault_; }
+    std::wstring SavePath() const override { return savePath_; }
+    int OutType() const override { return outType_; }
+
+    void SetSavePath(bool useDefault, const std::wstring& folder) override {
+        useDefault_ = useDefault;
+        Write("IsNormalSavePath", useDefault ? "1" : "0");
+        if (folder.empty() && !useDefault) {
+            return;
+        }
+        std::wstring path = folder;
+        if (!path.empty() && path.back() == L'/') {
+            path.pop_back();
+        }
+        if (useDefault) {
+            path = DefaultFolder();
+        }
+        if (!path.empty() && path != savePath_) {
+            std::error_code ignored;
+            fs::create_directories(fs::path(Utf8(path)), ignored);
+            savePath_ = path;
+            Write("SavePath", Utf8(path));
+        }
+    }
+
+    void SetOutType(int outType) override {
+        outType_ = outType;
+        Write("outType", std::to_string(outType));
+    }
+
+    std::vector<std::string> writes;  // keys, in order
+
+private:
+    void Write(const std::string& key, const std::string& value) {
+        writes.push_back(key);
+        platform::WriteIniString(Ini(), "config", key, value);
+    }
+
+    bool useDefault_;
+    std::wstring savePath_;
+    int outType_;
+};
+
+class SettingsWindow : public testing::Test {
+protected:
+    void SetUp() override { fs::remove(IniOutputSettings::Ini()); }
+
+    // Opens the window modally, runs `act` inside it and returns the close code.
+    int Run(IniOutputSettings& settings, const std::function<void(CSetAttrWnd&)>& act) {
+        CSetAttrWnd window(settings, [this](QWidget* owner) {
+            chooserOwner = owner;
+            return chosenFolder;
+        });
+        EXPECT_TRUE(window.Create(nullptr, L"设置", skin::kStylePopupDialog, skin::kExToolWindow));
+        QTimer::singleShot(0, [&] {
+            act(window);
+            if (!window.IsClosed()) {
+                ADD_FAILURE() << "the window is still open";
+                window.Close(-2);
+            }
+        });
+        return window.ShowModal();
+    }
+
+    static bool Selected(CSetAttrWnd& window, const wchar_t* name) {
+        auto* option = window.FindControlAs<skin::Option>(name);
+        return option && option->IsSelected();
+    }
+
+    static std::string Key(const std::string& key) {
+        return platform::ReadIniString(IniOutputSettings::Ini(), "config", key, "<absent>");
+    }
+
+    std::wstring chosenFolder;
+    QWidget* chooserOwner = nullptr;
+};
+
+TEST_F(SettingsWindow, WithoutConfigIniItOpensWithTheDefaults) {
+    IniOutputSettings settings;
+    std::wstring label, tip;
+    bool normal = false, doc = false, docx = true, txt = true;
+    EXPECT_EQ(Run(settings,
+                  [&](CSetAttrWnd& w) {
+                      normal = Selected(w, L"normalPathOpt") && !Selected(w, L"userPathOpt");
+                      doc = Selected(w, L"DOCOpt");
+                      docx = Selected(w, L"DOCXOpt");
+                      txt = Selected(w, L"TXTOpt");
+                      label = w.FindControl(L"savePathLab")->GetText();
+                      tip = w.FindControl(L"savePathLab")->GetToolTip();
+                      Click(w.FindControl(L"closebtn"));
+                  }),
+              skin::kCloseCancel);
+    EXPECT_TRUE(normal);
+    EXPECT_TRUE(doc);
+    EXPECT_FALSE(docx);
+    EXPECT_FALSE(txt);
+    EXPECT_EQ(label, IniOutputSettings::DefaultFolder());
+    EXPECT_EQ(tip, label);
+    EXPECT_FALSE(fs::exists(IniOutputSettings::Ini())) << "closing writes nothing";
+}
+
+TEST_F(SettingsWindow, ACustomFolderIsWrittenOnceAndTheFlagEveryTime) {
+    fs::path custom = platform::DocumentsFolder() / "扫描结果";
+    chosenFolder = Wide(custom);
+    {
+        IniOutputSettings settings;
+        EXPECT_EQ(Run(settings,
+                      [&](CSetAttrWnd& w) {
+                          Click(w.FindControl(L"userPathOpt"));
+                          Click(w.FindControl(L"pathSeleBtn"));
+                          EXPECT_EQ(chooserOwner, w.Widget()) << "the dialog is owned by the window";
+                          EXPECT_EQ(w.FindControl(L"savePathLab")->GetText(), Wide(custom));
+                          EXPECT_EQ(w.FindControl(L"savePathLab")->GetToolTip(), Wide(custom));
+                          Click(w.FindControl(L"Okbtn"));
+                      }),
+                  1);
+        EXPECT_EQ(Key("IsNormalSavePath"), "0");
+        EXPECT_EQ(Key("SavePath"), custom.string());
+        EXPECT_EQ(Key("outType"), "1");
+        EXPECT_TRUE(fs::is_directory(custom));
+    }
+    // Reopened: the custom choice shows; OK again writes the flag but not the same folder.
+    IniOutputSettings again;
+    bool user = false;
+    EXPECT_EQ(Run(again,
+                  [&](CSetAttrWnd& w) {
+                      user = Selected(w, L"userPathOpt");
+                      Click(w.FindControl(L"Okbtn"));
+                  }),
+              1);
+    EXPECT_TRUE(user);
+    EXPECT_EQ(again.writes, (std::vector<std::string>{"IsNormalSavePath", "outType"}));
+    EXPECT_EQ(Key("SavePath"), custom.string());
+}
+
+TEST_F(SettingsWindow, BackToTheDefaultFolderWritesIt) {
+    platform::WriteIniString(IniOutputSettings::Ini(), "config", "IsNormalSavePath", "0");
+    platform::WriteIniString(IniOutputSettings::Ini(), "config", "SavePath", "/srv/elsewhere");
+    IniOutputSettings settings;
+    EXPECT_EQ(Run(settings,
+                  [&](CSetAttrWnd& w) {
+                      EXPECT_EQ(w.FindControl(L"savePathLab")->GetText(), L"/srv/elsewhere");
+                      Click(w.FindControl(L"normalPathOpt"));
+                      Click(w.FindControl(L"Okbtn"));
+                  }),
+              1);
+    EXPECT_EQ(Key("IsNormalSavePath"), "1");
+    EXPECT_EQ(Key("SavePath"), Utf8(IniOutputSettings::DefaultFolder()));
+}
+
+TEST_F(SettingsWindow, EachFormatIsWrittenAsItsNumber) {
+    const struct {
+        const wchar_t* option;
+        const char* written;
+    } cases[] = {{L"TXTOpt", "0"}, {L"DOCXOpt", "2"}, {L"DOCOpt", "1"}};
+    for (const auto& c : cases) {
+        IniOutputSettings settings;
+        Run(settings, [&](CSetAttrWnd& w) {
+            Click(w.FindControl(c.option));
+            Click(w.FindControl(L"Okbtn"));
+        });
+        EXPECT_EQ(Key("outType"), c.written);
+        // The next opening selects what was written.
+        IniOutputSettings reread;
+        bool shown = false;
+        Run(reread, [&](CSetAttrWnd& w) {
+            shown = Selected(w, c.option);
+            Click(w.FindControl(L"closebtn"));
+        });
+        EXPECT_TRUE(shown);
+    }
+}
+
+TEST_F(SettingsWindow, AnUnknownFormatSelectsNoneAndOkWritesDoc) {
+    platform::WriteIniString(IniOutputSettings::Ini(), "config", "outType", "7");
+    IniOutputSettings settings;
+    bool none = false;
+    Run(settings, [&](CSetAttrWnd& w) {
+        none = !Selected(w, L"DOCOpt") && !Selected(w, L"DOCXOpt") && !Selected(w, L"TXTOpt");
+        Click(w.FindControl(L"Okbtn"));
+    });
+    EXPECT_TRUE(none);
+    EXPECT_EQ(Key("outType"), "1");
+}
+
+TEST_F(SettingsWindow, CancelAfterChoosingAFolderWritesNothing) {
+    chosenFolder = Wide(platform::DocumentsFolder() / "other");
+    for (const wchar_t* cancel : {L"closebtn"}) {
+        IniOutputSettings settings;
+        Run(settings, [&](CSetAttrWnd& w) {
+            Click(w.FindControl(L"userPathOpt"));
+            Click(w.FindControl(L"TXTOpt"));
+            Click(w.FindControl(L"pathSeleBtn"));
+            // The second "closebtn", the one reading "取消" at the bottom.
+            skin::Control* bottomCancel = nullptr;
+            for (QWidget* widget : w.Widget()->findChildren<QWidget*>()) {
+                auto* control = dynamic_cast<skin::Control*>(widget);
+                if (control && control->GetName() == cancel && control->GetText() == L"取消") {
+                    bottomCancel = control;
+                }
+            }
+            Click(bottomCancel);
+        });
+        EXPECT_TRUE(settings.writes.empty());
+        EXPECT_FALSE(fs::exists(IniOutputSettings::Ini()));
+    }
+}
+
+TEST_F(SettingsWindow, ACancelledFolderDialogChangesNothing) {
+    chosenFolder.clear();
+    IniOutputSettings settings;
+    Run(settings, [&](CSetAttrWnd& w) {
+        Click(w.FindControl(L"pathSeleBtn"));
+        EXPECT_EQ(w.FindControl(L"savePathLab")->GetText(), IniOutputSettings::DefaultFolder());
+        EXPECT_TRUE(Selected(w, L"normalPathOpt")) << "choosing a folder does not change the path option";
+        Click(w.FindControl(L"closebtn"));
+    });
+}
+
+}  // namespace
+}  // namespace nimbus

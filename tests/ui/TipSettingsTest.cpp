@@ -1,0 +1,62 @@
+#include "ui/TipSettings.h"
+
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+
+namespace nimbus {
+namespace {
+
+struct TipKey {
+    const char* key;
+    std::function<bool()> read;
+    std::function<bool(bool)> write;
+};
+
+const TipKey kKeys[] = {
+    {"CopyToClipbrDTip", ReadCopyToClipbrDTip, WriteCopyToClipbrDTip},
+    {"DeleteAllhistoryTip", ReadDeleteAllhistoryTip, WriteDeleteAllhistoryTip},
+    {"DeletehistoryItenTip", ReadDeletehistoryItenTip, WriteDeletehistoryItenTip},
+};
+
+TEST(TipSettings, ReadAsOnUnlessTheValueIsZeroOrNoNumber) {
+    const std::filesystem::path ini = platform::ConfigIniPath();
+    const struct {
+        const char* stored;  // nullptr: key absent
+        bool on;
+    } cases[] = {{nullptr, true}, {"1", true},  {"0", false}, {"abc", false},
+                 {"2", true},     {"-1", true}, {"", false}};
+    for (const TipKey& k : kKeys) {
+        for (const auto& c : cases) {
+            std::filesystem::remove(ini);
+            if (c.stored) {
+                ASSERT_TRUE(platform::WriteIniString(ini, "config", k.key, c.stored));
+            }
+            EXPECT_EQ(k.read(), c.on) << k.key << "=" << (c.stored ? c.stored : "(absent)");
+        }
+    }
+}
+
+TEST(TipSettings, WritersStoreOneOrZeroUnderTheirOwnKey) {
+    const std::filesystem::path ini = platform::ConfigIniPath();
+    std::filesystem::remove(ini);
+    for (const TipKey& k : kKeys) {
+        ASSERT_TRUE(k.write(false));
+        EXPECT_EQ(platform::ReadIniString(ini, "config", k.key), "0");
+        EXPECT_FALSE(k.read());
+        ASSERT_TRUE(k.write(true));
+        EXPECT_EQ(platform::ReadIniString(ini, "config", k.key), "1");
+    }
+    // Each key is its own: turning one off leaves the others on.
+    ASSERT_TRUE(WriteDeleteAllhistoryTip(false));
+    EXPECT_TRUE(ReadCopyToClipbrDTip());
+    EXPECT_TRUE(ReadDeletehistoryItenTip());
+    EXPECT_FALSE(ReadDeleteAllhistoryTip());
+}
+
+}  // namespace
+}  // namespace nimbus

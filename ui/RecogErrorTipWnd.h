@@ -1,0 +1,21 @@
+#pragma once
+// The list of failed recognitions ("RecognitionErrorTip.xml"): a resizable window with a
+// read-only text box. Only its caption close button closes it.
+
+#include <string>
+
+#include "app/XMLWnd.h"
+
+namespace nimbus {
+
+class RecogErrrorTipWnd : public CXMLWnd {
+public:
+    RecogErrrorTipWnd() : CXMLWnd(L"RecognitionErrorTip.xml") {}
+    // The list, shown as plain text ("\n" breaks lines; file names are never read as markup).
+    void SetText(const std::wstring& text);
+
+protected:
+    void InitWindow() override;
+};
+
+}  // namespace nimbus

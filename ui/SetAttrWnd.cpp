@@ -1,0 +1,90 @@
+#include "ui/SetAttrWnd.h"
+
+#include "platform/skin/Buttons.h"
+#include "ui/FileDialogs.h"
+
+namespace nimbus {
+
+namespace {
+
+constexpr int kOutTxt = 0;
+constexpr int kOutDoc = 1;
+constexpr int kOutDocx = 2;
+
+bool IsSelected(skin::Window& window, const wchar_t* name) {
+    auto* option = window.FindControlAs<skin::Option>(name);
+    return option && option->IsSelected();
+}
+
+void Select(skin::Window& window, const wchar_t* name) {
+    if (auto* option = window.FindControlAs<skin::Option>(name)) {
+        option->Selected(true, false);
+    }
+}
+
+}  // namespace
+
+CSetAttrWnd::CSetAttrWnd(IOutputSettings& settings, FolderChooser chooser)
+    : CXMLWnd(L"SetAttrWnd.xml"), settings_(settings), chooser_(std::move(chooser)) {
+    if (!chooser_) {
+        chooser_ = [](QWidget* owner) { return SelectFolder(owner); };
+    }
+}
+
+void CSetAttrWnd::InitWindow() {
+    CenterWindow();
+    Select(*this, settings_.UseDefaultSavePath() ? L"normalPathOpt" : L"userPathOpt");
+    ShowPath(settings_.SavePath());
+    switch (settings_.OutType()) {
+        case kOutTxt:
+            Select(*this, L"TXTOpt");
+            break;
+        case kOutDoc:
+            Select(*this, L"DOCOpt");
+            break;
+        case kOutDocx:
+            Select(*this, L"DOCXOpt");
+            break;
+        default:
+            break;  // an unknown format selects none
+    }
+}
+
+void CSetAttrWnd::ShowPath(const std::wstring& path) {
+    if (skin::Control* label = FindControl(L"savePathLab")) {
+        label->SetText(path);
+        label->SetToolTip(path);
+    }
+}
+
+void CSetAttrWnd::Save() {
+    if (IsSelected(*this, L"normalPathOpt")) {
+        settings_.SetSavePath(true, std::wstring());
+    } else {
+        skin::Control* label = FindControl(L"savePathLab");
+        settings_.SetSavePath(false, label ? label->GetText() : std::wstring());
+    }
+    int outType = IsSelected(*this, L"TXTOpt") ? kOutTxt : IsSelected(*this, L"DOCXOpt") ? kOutDocx : kOutDoc;
+    settings_.SetOutType(outType);
+}
+
+void CSetAttrWnd::Notify(const skin::Notification& notification) {
+    if (notification.type == L"click" && notification.sender) {
+        std::wstring name = notification.sender->GetName();
+        if (name == L"pathSeleBtn") {
+            std::wstring folder = chooser_(Widget());
+            if (!folder.empty()) {
+                ShowPath(folder);
+            }
+            return;
+        }
+        if (name == L"Okbtn") {
+            Save();
+            Close(1);
+            return;
+        }
+    }
+    CXMLWnd::Notify(notification);
+}
+
+}  // namespace nimbus
