@@ -8,7 +8,10 @@
 // they keep, and never release it themselves.
 //
 //   reply messages      wParam: Http::Response* (a copy of body and result code)
-//   WM_DOWNLOAD_DONE    wParam: std::string* (full path of the saved file, UTF-8)
+//   WM_DOWNLOAD_DONE    wParam: std::string* (full path of the saved file, UTF-8; the file
+//                       is private to the user, mode 0600; "" when the private temporary
+//                       folder was refused, and a path with no file behind it when writing
+//                       failed)
 //   progress message    wParam: DownloadProgress* (a snapshot), lParam 0
 
 #include <array>

@@ -16,17 +16,18 @@ constexpr const char* kSoftType = "22";
 
 const ClientIdentity& Identity() {
     // Reading the adapters and os-release is slow enough to do once; none of it changes
-    // while the program runs.
-    static const ClientIdentity identity = [] {
-        ClientIdentity made;
-        made.version = CVersionInfoHelp::GetInstance()->VersionText();
-        made.osVersion = GetOsVersion();
-        made.osProduct = GetOsProductName();
-        made.packageName = GetPackageName();
-        made.macAddress = GetMacAddress();
+    // while the program runs. Never destroyed, like the dispatcher that may build requests
+    // on the router's thread while the process exits.
+    static const ClientIdentity* const identity = [] {
+        auto* made = new ClientIdentity;
+        made->version = CVersionInfoHelp::GetInstance()->VersionText();
+        made->osVersion = GetOsVersion();
+        made->osProduct = GetOsProductName();
+        made->packageName = GetPackageName();
+        made->macAddress = GetMacAddress();
         return made;
     }();
-    return identity;
+    return *identity;
 }
 
 Http::URL::AttribMap CommonAttributes() {
