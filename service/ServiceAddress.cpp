@@ -1,0 +1,63 @@
+#include "service/ServiceAddress.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "account/MachineInfo.h"
+#include "account/VersionInfo.h"
+#include "platform/BuiltinSettings.h"
+#include "service/HttpAction.h"
+
+namespace nimbus::service {
+
+namespace {
+constexpr const char* kSoftType = "22";
+}
+
+const ClientIdentity& Identity() {
+    // Reading the adapters and os-release is slow enough to do once; none of it changes
+    // while the program runs. Never destroyed, like the dispatcher that may build requests
+    // on the router's thread while the process exits.
+    static const ClientIdentity* const identity = [] {
+        auto* made = new ClientIdentity;
+        made->version = CVersionInfoHelp::GetInstance()->VersionText();
+        made->osVersion = GetOsVersion();
+        made->osProduct = GetOsProductName();
+        made->packageName = GetPackageName();
+        made->macAddress = GetMacAddress();
+        return made;
+    }();
+    return *identity;
+}
+
+Http::URL::AttribMap CommonAttributes() {
+    const ClientIdentity& identity = Identity();
+    return Http::URL::AttribMap{
+        {"version", identity.version},         {"win_type", identity.osVersion},
+        {"packagename", identity.packageName}, {"mac_id", identity.macAddress},
+        {"token", settings::ServiceToken()},   {"soft_type", kSoftType},
+    };
+}
+
+Http::URL ServiceAddress(const Http::URL::AttribMap& attributes) {
+    // The host is read on every request so that a changed setting applies at once. With no
+    // host configured the address has none and the transfer fails like an unreachable one.
+    return Http::URL(settings::ServiceHost() + "/", "index.php", attributes);
+}
+
+void SubmitToService(const Http::URL::AttribMap& attributes, ServiceTag* tag) {
+    try {
+        Http::Router::GetInstance().Get(ServiceAddress(attributes), &HttpAction::GetInstance(), tag);
+    } catch (const std::exception& error) {
+        // Only running out of memory gets here; the request is lost like a failed transfer.
+        std::fprintf(stderr, "nimbus: service request not queued: %s\n", error.what());
+    }
+}
+
+void SubmitServiceRequest(const Http::URL::AttribMap& own, ServiceTag* tag) {
+    Http::URL::AttribMap attributes = CommonAttributes();
+    attributes.insert(own.begin(), own.end());
+    SubmitToService(attributes, tag);
+}
+
+}  // namespace nimbus::service
