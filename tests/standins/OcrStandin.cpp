@@ -347,6 +347,12 @@ OcrStandin::OcrStandin() : state_(std::make_unique<State>()) {
         return;
     // The socket already listens: connections made before the thread runs wait in its backlog.
     s.thread = std::thread([server = s.server.get()] { server->listen_after_bind(); });
+    // stop() does nothing to a server whose accept loop has not begun yet, so a stand-in
+    // destroyed right after it was made would wait for ever: let the loop start first.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!s.server->is_running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
 }
 
 OcrStandin::~OcrStandin() {

@@ -1,0 +1,35 @@
+#include "service/JobWiring.h"
+
+#include "recognition/BaiduOCR.h"
+#include "recognition/local/LocalOcr.h"
+#include "service/HttpAction.h"
+#include "service/ServiceRequests.h"
+#include "service/Statistics.h"
+
+namespace nimbus {
+
+void WireRecognition(CRecogCtrl& ctrl, EngineKind engine) {
+    CRecogCtrl::ServiceHooks hooks;
+    hooks.reportConversion = [](const std::string& cnvType) { service::SendConvertStatistics(cnvType); };
+    hooks.forwardCredentials = [](const std::string& appId, const std::string& apiKey,
+                                  const std::string& secretKey) {
+        CBaiduOCR::GetInstance()->SetCredentials(appId, apiKey, secretKey);
+    };
+    if (engine == EngineKind::Cloud) {
+        hooks.requestConfiguration = [] { service::RequestConfiguration(); };
+        ctrl.SetEngine(CBaiduOCR::GetInstance());
+        ctrl.SetNeedsCredentials(true);
+    } else {
+        ctrl.SetEngine(std::make_shared<CLocalOcr>());
+        ctrl.SetNeedsCredentials(false);
+    }
+    ctrl.SetServiceHooks(std::move(hooks));
+    // One call takes the configuration reply's credentials to the controller, which hands
+    // them on to the cloud client.
+    service::HttpAction::GetInstance().SetCredentialsSink(
+        [&ctrl](const std::string& appId, const std::string& apiKey, const std::string& secretKey) {
+            ctrl.SetCredentials(appId, apiKey, secretKey);
+        });
+}
+
+}  // namespace nimbus
