@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/standins/OcrStandin.h"
+#include "tests/standins/ServiceStandin.h"
 #include "tests/support/TempFolder.h"
 #include "tools/sample/SampleText.h"
 
@@ -155,6 +157,47 @@ TEST_F(CliProcess, BadInputGivesAClearMessageAndStatus) {
     Result mixed = RunCli({"--out", Q(folder / "out"), "--format", "txt", Q(good), Q(folder / "gone.png")});
     EXPECT_EQ(mixed.status, 1) << "the readable file is recognised, the missing one reported";
     EXPECT_NE(mixed.out.find("quick"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nimbus
+
+namespace nimbus {
+namespace {
+
+TEST_F(CliProcess, CloudEngineFetchesCredentialsFromTheServiceAndReportsEachItem) {
+    test::ServiceStandin service;
+    test::OcrStandin ocr;
+    ASSERT_TRUE(ocr.Ok());
+    ocr.PointClientHere();
+    service.SetReply(
+        "System", "GetConfig",
+        {200, std::string(R"({"success":true,"result":{"appId":"42","apiKey":")") + test::kOcrStandinApiKey +
+                  R"(","secretkey":")" + test::kOcrStandinSecret + R"(","binding_phone":false}})"});
+    ocr.SetDefault(
+        test::kOcrGeneralPath,
+        {R"({"words_result_num":2,"words_result":[{"words":"云端识别"},{"words":"cloud text"}]})"});
+
+    fs::path picture = Sample("cloud.png");
+    Result result = RunCli({"--engine", "cloud", "--format", "txt", "--out", Q(folder / "out"), Q(picture)},
+                           {QString::fromStdString("NIMBUS_SERVICE_HOST=" + service.Host())});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "云端识别\ncloud text\n");
+    ASSERT_TRUE(service.WaitForRequests("System", "ConvertStatistics", 1));
+    EXPECT_EQ(service.RequestsOf("System", "GetConfig").size(), 1u);
+    EXPECT_EQ(service.RequestsOf("System", "ConvertStatistics")[0].Value("cnv_type"), "ImageOcr");
+    ASSERT_EQ(ocr.RequestsTo(test::kOcrGeneralPath).size(), 1u);
+    EXPECT_EQ(ocr.RequestsTo(test::kOcrTokenPath).size(), 1u);
+}
+
+TEST_F(CliProcess, LocalEngineAsksTheServiceForNoConfiguration) {
+    test::ServiceStandin service;
+    Result result =
+        RunCli({"--engine", "local", "--format", "txt", "--out", Q(folder / "out"), Q(Sample("l.png"))},
+               {QString::fromStdString("NIMBUS_SERVICE_HOST=" + service.Host())});
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_TRUE(service.WaitForRequests("System", "ConvertStatistics", 1)) << "statistics still go out";
+    EXPECT_TRUE(service.RequestsOf("System", "GetConfig").empty());
 }
 
 }  // namespace
