@@ -22,7 +22,7 @@ bool IsDispatched(RecogType type) {
 }
 
 std::string TwoDigits(std::size_t n) {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "%02zu", n);
     return text;
 }
