@@ -2,7 +2,7 @@
 // `mutool draw -r 72` on the same file in the same run; and the peak resident memory of a
 // 100-page job against a 1-page job (each measured in a fresh child process).
 //
-//   pdf_bench [PDF]     default: the shared-mime-info specification that Debian ships
+//   pdf_bench [PDF]     default: the shared-mime-info reference PDF that Debian ships
 //
 // Goals: time ratio (ProcessPdf / mutool) <= 1.0; memory ratio (100 pages / 1 page) <= 1.2.
 
