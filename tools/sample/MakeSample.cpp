@@ -1,6 +1,9 @@
-// nimbus-make-sample OUT.png — draws the sample picture that the run command recognises.
+// nimbus-make-sample OUT.png [TEXT-FILE] — draws the sample picture that the run command
+// recognises, or the lines of a UTF-8 text file.
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +11,8 @@
 #include "tools/sample/SampleText.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: nimbus-make-sample OUT.png\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: nimbus-make-sample OUT.png [TEXT-FILE]\n");
         return 2;
     }
     // Drawing text needs no screen.
@@ -18,7 +21,16 @@ int main(int argc, char** argv) {
     }
     QGuiApplication app(argc, argv);
     const QString out = QString::fromLocal8Bit(argv[1]);
-    if (!nimbus::RenderTextImage(nimbus::SampleLines()).save(out, "PNG")) {
+    QStringList lines = nimbus::SampleLines();
+    if (argc == 3) {
+        QFile text(QString::fromLocal8Bit(argv[2]));
+        if (!text.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "nimbus-make-sample: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        lines = QString::fromUtf8(text.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    if (!nimbus::RenderTextImage(lines).save(out, "PNG")) {
         std::fprintf(stderr, "nimbus-make-sample: cannot write %s\n", argv[1]);
         return 1;
     }
