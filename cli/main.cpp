@@ -15,6 +15,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/Messages.h"
 #include "recognition/job/RecogCtrl.h"
+#include "recognition/local/OpenMpLimit.h"
 #include "recognition/local/TesseractEngine.h"
 #include "service/JobWiring.h"
 
@@ -119,6 +120,7 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    LimitOpenMpThreadsForThisProgram(argv);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
     auto options = cli::ParseOptions(arguments, error);

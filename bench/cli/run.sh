@@ -45,8 +45,15 @@ for page in "${pages[@]}"; do
 done
 theirs=$(( $(date +%s%N) - start ))
 
+# The same ten runs with OpenMP kept to one thread, as our engine runs.
+start=$(date +%s%N)
+for page in "${pages[@]}"; do
+  OMP_THREAD_LIMIT=1 tesseract "$page" stdout -l chi_sim+eng 2>/dev/null >/dev/null
+done
+single=$(( $(date +%s%N) - start ))
+
 cat "$work"/page?.txt > "$work/expected.txt"
-python3 - "$work/expected.txt" "$work/ours.txt" "$work/theirs.txt" "$ours" "$theirs" <<'PY'
+python3 - "$work/expected.txt" "$work/ours.txt" "$work/theirs.txt" "$ours" "$theirs" "$single" <<'PY'
 import sys
 def chars(path):
     return [c for c in open(path, encoding="utf-8").read() if not c.isspace()]
@@ -63,7 +70,10 @@ expected = chars(sys.argv[1])
 ours, theirs = float(sys.argv[4]) / 1e9, float(sys.argv[5]) / 1e9
 print(f"nimbus-ocr-cli, 10 pages in one process: {ours:.2f} s")
 print(f"tesseract command, 10 runs:              {theirs:.2f} s")
+single = float(sys.argv[6]) / 1e9
+print(f"tesseract command, 10 runs, 1 thread:    {single:.2f} s")
 print(f"time ratio (goal <= 0.6):                {ours / theirs:.2f}")
+print(f"time ratio against the 1-thread runs:    {ours / single:.2f}")
 print(f"character accuracy, ours:                {accuracy(expected, chars(sys.argv[2])):.3f}")
 print(f"character accuracy, tesseract command:   {accuracy(expected, chars(sys.argv[3])):.3f}")
 PY

@@ -1,6 +1,5 @@
 #include "recognition/local/TesseractEngine.h"
 
-#include <dlfcn.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -16,20 +15,6 @@ namespace nimbus {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Tesseract parallelises with OpenMP; left alone it takes every core and fights the rest of
-// the program for them. OMP_THREAD_LIMIT only counts when set before the OpenMP runtime
-// starts, which happens when the program is loaded, so the worker thread also asks for one
-// thread itself. A user who set either variable keeps their choice.
-void LimitOpenMpThreads() {
-    if (std::getenv("OMP_THREAD_LIMIT") != nullptr || std::getenv("OMP_NUM_THREADS") != nullptr) {
-        return;
-    }
-    using SetThreads = void (*)(int);
-    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) {
-        set(1);
-    }
-}
 
 std::string PackageFor(const std::string& language) {
     std::string name = language;
@@ -47,9 +32,7 @@ CTesseractEngine& CTesseractEngine::Instance() {
     return engine;
 }
 
-CTesseractEngine::CTesseractEngine() {
-    setenv("OMP_THREAD_LIMIT", "1", 0);
-}
+CTesseractEngine::CTesseractEngine() = default;
 
 CTesseractEngine::~CTesseractEngine() {
     Shutdown();
@@ -103,6 +86,8 @@ bool CTesseractEngine::EnsureStarted(std::string& error) {
     if (startError_.empty()) {
         auto api = std::make_unique<tesseract::TessBaseAPI>();
         if (api->Init(DataPath().c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) == 0) {
+            // Tesseract's notes ("Detected 13 diacritics") would end up among our output.
+            api->SetVariable("debug_file", "/dev/null");
             api_ = std::move(api);
             // Tesseract keeps the loaded dictionaries in a static cache created during Init;
             // the engine must let go of them before that cache is destroyed at exit, and an
@@ -127,7 +112,6 @@ bool CTesseractEngine::RecognizeLines(const QImage& image, std::vector<std::stri
         error = "the image is empty";
         return false;
     }
-    LimitOpenMpThreads();
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
     api_->SetPageSegMode(tesseract::PSM_AUTO);
     api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
