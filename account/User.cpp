@@ -1,13 +1,8 @@
 #include "account/User.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <json/reader.h>
 #include <json/writer.h>
 
-#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -15,6 +10,7 @@
 #include "account/FileUtil.h"
 #include "account/StringUtil.h"
 #include "account/VersionInfo.h"
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 
 namespace nimbus {
@@ -23,31 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes the file as a new one, readable by the owner only (it holds the login key), and
-// renames it over the old one: a crash or a full disk never leaves a truncated record.
+// The record holds the login key: readable and writable by the user only, and replaced
+// whole, so a crash or a full disk never leaves a truncated record.
 bool WritePrivateFile(const fs::path& file, const std::string& content) {
-    std::string temp = file.string() + ".XXXXXX";
-    int fd = mkstemp(temp.data());  // created mode 0600
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = true;
-    std::size_t written = 0;
-    while (ok && written < content.size()) {
-        ssize_t n = write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        written += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-    }
-    return ok;
+    return platform::ReplaceFileAtomically(file, content, 0600, platform::FileMode::Exactly);
 }
 
 }  // namespace

@@ -1,17 +1,15 @@
 // Output settings (kept in config.ini), output file names, and writing the text file or the
 // Word document through the wordwright tool.
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
 #include "account/FileUtil.h"
 #include "account/RunSoftware.h"
 #include "account/StringUtil.h"
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "recognition/job/RecogCtrl.h"
@@ -51,31 +49,6 @@ fs::path FreeName(const fs::path& folder, const std::string& stem, const std::st
         candidate = folder / (stem + "(" + std::to_string(n) + ")" + extension);
     }
     return candidate;
-}
-
-// Writes the bytes as a new file renamed over the old one: a failure leaves the old file.
-bool ReplaceFileContent(const fs::path& file, const std::string& content) {
-    std::string temp = file.string() + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = fchmod(fd, 0644) == 0;
-    std::size_t written = 0;
-    while (ok && written < content.size()) {
-        ssize_t n = write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        written += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-    }
-    return ok;
 }
 
 }  // namespace
@@ -153,7 +126,7 @@ bool CRecogCtrl::WriteTextFile() const {
     for (const std::wstring& text : texts) {
         content += WideToAnsi(text);
     }
-    return ReplaceFileContent(outputPath_, content);
+    return platform::ReplaceFileAtomically(outputPath_, content);
 }
 
 bool CRecogCtrl::WriteWordDocument() const {
@@ -172,7 +145,7 @@ bool CRecogCtrl::WriteWordDocument() const {
             fs::path folder = platform::PrivateTempFolder();
             textFile = folder.empty() ? fs::path()
                                       : folder / ("wordwright-text-" + std::to_string(getpid()) + ".txt");
-            if (textFile.empty() || !ReplaceFileContent(textFile, text)) {
+            if (textFile.empty() || !platform::ReplaceFileAtomically(textFile, text)) {
                 ok = false;
                 continue;
             }
