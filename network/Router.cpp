@@ -49,13 +49,7 @@ void FailPendingTasks(detail::TaskQueue& queue, CURLcode result) {
     for (Task& task : failed) {
         task.Unhandled(false);
         task.CurlCode(result);
-        if (Action* action = task.GetAction()) {
-            try {
-                action->Finished(task);
-            } catch (...) {
-                std::fputs("NetWork: Finished threw an exception\n", stderr);
-            }
-        }
+        detail::NotifyFinished(task);
     }
 }
 

@@ -19,6 +19,16 @@
 
 namespace Http::detail {
 
+void NotifyFinished(Task& task) {
+    if (Action* action = task.GetAction()) {
+        try {
+            action->Finished(task);
+        } catch (...) {
+            std::fputs("NetWork: Finished threw an exception\n", stderr);
+        }
+    }
+}
+
 namespace {
 
 constexpr int kBatchSize = 9;
@@ -172,13 +182,7 @@ private:
         transfer.reset();
         Task& task = *position;
         task.CurlCode(result);
-        if (Action* action = task.GetAction()) {
-            try {
-                action->Finished(task);
-            } catch (...) {
-                std::fputs("NetWork: Finished threw an exception\n", stderr);
-            }
-        }
+        NotifyFinished(task);
         std::list<Task> done;
         {
             std::lock_guard<std::mutex> guard(queue_.lock);
