@@ -10,7 +10,10 @@ namespace {
 // The normal start (single instance, start-up requests, main window) arrives with the main
 // window; until then the program has nothing to show.
 int RunNormalStart(int /*argc*/, char** /*argv*/) {
-    std::fputs("nimbus-ocr: the main window is not part of this build\n", stderr);
+    std::fputs(
+        "nimbus-ocr: the main window is not part of this build yet; "
+        "nimbus-ocr-cli recognises files from the command line\n",
+        stderr);
     return 0;
 }
 

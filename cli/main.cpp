@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "account/FileUtil.h"
 #include "account/StringUtil.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
@@ -109,6 +110,8 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report) {
     if (!ctrl->OutputPath().empty()) {
         report.Note("saved: " + ctrl->OutputPath().string());
     }
+    // The page pictures are only kept for the window's compare view; a console run has none.
+    DeleteDirectoryTree(ctrl->TempFolder());
     const std::string failures = cli::FailureReport(*ctrl);
     if (!failures.empty()) {
         report.FinishProgress();

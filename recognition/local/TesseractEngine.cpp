@@ -115,7 +115,10 @@ bool CTesseractEngine::RecognizeLines(const QImage& image, std::vector<std::stri
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
     api_->SetPageSegMode(tesseract::PSM_AUTO);
     api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
-    api_->SetSourceResolution(300);
+    // The picture's own resolution, as the tesseract command takes it from the file; word
+    // spacing is judged by it, and a wrong one runs English words together.
+    const int dpi = static_cast<int>(image.dotsPerMeterX() * 0.0254 + 0.5);
+    api_->SetSourceResolution(dpi >= 70 ? dpi : 70);
     if (api_->Recognize(nullptr) != 0) {
         api_->Clear();
         error = "the offline recognition engine failed on this image";

@@ -1,6 +1,7 @@
 // The command-line front end as a user runs it: a real process, real pictures and PDFs drawn
 // by the test, the embedded engine.
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <QGuiApplication>
@@ -103,6 +104,10 @@ TEST_F(CliProcess, RecognisesAPictureOfChineseAndEnglishText) {
     std::ifstream saved(folder / "out" / "sample.txt");
     std::string content((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, result.out) << "the output file holds what was printed";
+    const fs::path work = fs::path(std::getenv("TMPDIR")) / ("nimbus-ocr-" + std::to_string(getuid()));
+    for (const auto& entry : fs::directory_iterator(work)) {
+        EXPECT_NE(entry.path().filename().string().rfind("~nimbOCR", 0), 0u) << "job folder left behind";
+    }
 }
 
 TEST_F(CliProcess, RecognisesEveryPageOfAPdf) {
