@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "account/FileUtil.h"
-#include "account/RunSoftware.h"
-#include "account/StringUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/RunSoftware.h"
+#include "platform/StringUtil.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"

@@ -1,4 +1,4 @@
-#include "account/RunSoftware.h"
+#include "platform/RunSoftware.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <set>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 
 extern char** environ;
 
