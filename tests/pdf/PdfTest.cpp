@@ -28,14 +28,23 @@ using test::TempFolder;
 
 struct LoopRecord {
     std::vector<std::tuple<int, int, int>> notices;
-    std::vector<std::tuple<std::string, int, int, int>> actions;
+    std::vector<std::tuple<std::string, int, int, int>> actions;  // pages handed over
+    std::vector<std::string> failures;                            // pages handed over as failed
+    std::vector<QImage> pixels;
 };
 
-int RunLoop(const fs::path& pdf, int fileIndex, const fs::path& work, LoopRecord& record) {
+int RunLoop(const fs::path& pdf, int fileIndex, const fs::path& work, LoopRecord& record,
+            PdfPageOptions options = {}) {
     return ProcessPdf(
-        pdf, fileIndex, work,
-        [&](const fs::path& jpeg, int i, int p, int n) {
-            record.actions.emplace_back(jpeg.filename().string(), i, p, n);
+        pdf, fileIndex, work, options,
+        [&](const PdfPage& page) {
+            if (!page.problem.empty()) {
+                record.failures.push_back(page.problem);
+                return;
+            }
+            record.actions.emplace_back(page.file.filename().string(), page.fileIndex, page.number,
+                                        page.count);
+            record.pixels.push_back(page.pixels);
         },
         [&](int i, int p, int n) { record.notices.emplace_back(i, p, n); });
 }
@@ -282,22 +291,35 @@ TEST(ProcessPdfLoop, ActionSeesEachPageBeforeTheNextIsRendered) {
     const fs::path pdf = folder.Write("two.pdf", test::PagesPdf({PageSpec{}, PageSpec{}}));
     std::vector<std::string> seen;
     const int result = ProcessPdf(
-        pdf, 0, folder.Path(),
-        [&](const fs::path& jpeg, int, int, int) {
-            seen.push_back(jpeg.filename().string() + (fs::exists(folder / "2.jpg") ? " +2" : ""));
+        pdf, 0, folder.Path(), {},
+        [&](const PdfPage& page) {
+            seen.push_back(page.file.filename().string() + (fs::exists(folder / "2.jpg") ? " +2" : ""));
         },
         nullptr);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(seen, (std::vector<std::string>{"1.jpg", "2.jpg +2"}));
 }
 
-TEST(ProcessPdfLoop, UnwritableWorkFolderStopsAfterTheFirstNotice) {
+TEST(ProcessPdfLoop, PageThatCannotBeSavedIsAFailureAndTheNextPagesFollow) {
     TempFolder folder;
     const fs::path pdf = folder.Write("two.pdf", test::PagesPdf({PageSpec{}, PageSpec{}}));
     LoopRecord record;
-    EXPECT_EQ(RunLoop(pdf, 0, folder / "no such folder", record), 0);
-    EXPECT_EQ(record.notices.size(), 1u);
+    RunLoop(pdf, 0, folder / "no such folder", record);
+    EXPECT_EQ(record.notices.size(), 2u);
     EXPECT_TRUE(record.actions.empty());
+    ASSERT_EQ(record.failures.size(), 2u);
+    EXPECT_NE(record.failures[0].find("cannot be saved"), std::string::npos) << record.failures[0];
+}
+
+TEST(ProcessPdfLoop, StopRequestEndsTheLoopBeforeTheNextPage) {
+    TempFolder folder;
+    const fs::path pdf = folder.Write("three.pdf", test::PagesPdf({PageSpec{}, PageSpec{}, PageSpec{}}));
+    LoopRecord record;
+    PdfPageOptions options;
+    options.stopRequested = [&] { return record.actions.size() == 2; };
+    EXPECT_EQ(RunLoop(pdf, 0, folder.Path(), record, options), 1);
+    EXPECT_EQ(record.actions.size(), 2u);
+    EXPECT_EQ(record.notices.size(), 2u);
 }
 
 TEST(ProcessPdfLoop, PasswordProtectedPdfYieldsNoPage) {

@@ -1,5 +1,12 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QImageWriter>
+
 #include <chrono>
 #include <fstream>
+#include <new>
 
 #include <gtest/gtest.h>
 
@@ -25,11 +32,12 @@ class JobRun {
 public:
     explicit JobRun(const std::shared_ptr<CRecogCtrl>& ctrl) : ctrl_(ctrl) {
         receiver_ = loop_.Register([this](const platform::PostedMessage& m) {
-            if (m.message == WM_RECOG_PROGRESS) {
-                auto* info = reinterpret_cast<const ProgressInfo*>(m.lParam);
+            if (const auto* info = platform::MessageAs<ProgressInfo>(m)) {
                 progress.push_back({info->fileIndex, info->pageNumber, info->pageCount});
             } else if (m.message == WM_RECOG_DONE) {
                 doneTypes.push_back(static_cast<int>(m.lParam));
+                if (onDone)
+                    onDone();
             }
         });
     }
@@ -38,16 +46,14 @@ public:
         ASSERT_TRUE(Start());
         Wait();
     }
-    void Wait() {
-        ASSERT_TRUE(loop_.RunUntil([this] { return !doneTypes.empty(); }, 60s));
-        // The worker marks itself idle right after posting; nothing more may arrive.
-        while (ctrl_->IsRunning())
-            std::this_thread::yield();
-        loop_.RunPending();
+    void Wait(std::size_t jobs = 1) {
+        ASSERT_TRUE(loop_.RunUntil([&] { return doneTypes.size() >= jobs; }, 60s));
+        EXPECT_FALSE(ctrl_->IsRunning()) << "idle when done arrives";
     }
 
     std::vector<Progress> progress;
     std::vector<int> doneTypes;
+    std::function<void()> onDone;
 
 private:
     std::shared_ptr<CRecogCtrl> ctrl_;
@@ -66,14 +72,22 @@ protected:
         ctrl->SetSavePath(false, folder / "out");
     }
 
+    // A small real picture, so the job's decoding accepts it.
+    fs::path Png(const std::string& name) const {
+        fs::path file = folder / name;
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+        return file;
+    }
+
     test::TempFolder folder;
     std::shared_ptr<test::FakeEngine> engine = std::make_shared<test::FakeEngine>();
     std::shared_ptr<CRecogCtrl> ctrl;
 };
 
 TEST_F(RecogJob, ThreePicturesGiveThreeTextsAndOneDoneMessage) {
-    std::vector<fs::path> files = {folder.Write("a.png", "x"), folder.Write("b.png", "x"),
-                                   folder.Write("c.png", "x")};
+    std::vector<fs::path> files = {Png("a.png"), Png("b.png"), Png("c.png")};
     engine->Script(files[1], {{17, "", 0, {}}});
     int reported = 0;
     ctrl->SetServiceHooks({nullptr, [&](const std::string& cnv) { reported += cnv == "ImageOcr"; }, nullptr});
@@ -92,8 +106,7 @@ TEST_F(RecogJob, ThreePicturesGiveThreeTextsAndOneDoneMessage) {
 }
 
 TEST_F(RecogJob, RateLimitIsRetriedTwiceThenTheNextImageFollows) {
-    std::vector<fs::path> files = {folder.Write("busy.png", "x"), folder.Write("next.png", "x"),
-                                   folder.Write("late.png", "x")};
+    std::vector<fs::path> files = {Png("busy.png"), Png("next.png"), Png("late.png")};
     engine->Script(files[0], {{18, "", 0, {}}});
     engine->Script(files[2], {{18, "", 0, {}}, {0, "finally\n", 0, {}}});
     ctrl->AddFiles(files);
@@ -107,8 +120,8 @@ TEST_F(RecogJob, RateLimitIsRetriedTwiceThenTheNextImageFollows) {
 }
 
 TEST_F(RecogJob, IdentityCardStoresSideStatusesAndOneText) {
-    fs::path front = folder.Write("front.jpg", "x");
-    fs::path back = folder.Write("back.jpg", "x");
+    fs::path front = Png("front.jpg");
+    fs::path back = Png("back.jpg");
     engine->Script(front, {{0, "", 3, {{"姓名", "张三"}, {"住址", "北京"}}}});
     engine->Script(back, {{17, "", 0, {}}});
     int reported = 0;
@@ -128,10 +141,11 @@ TEST_F(RecogJob, IdentityCardStoresSideStatusesAndOneText) {
 }
 
 TEST_F(RecogJob, PdfPagesGoThroughThePageLoopInTheirOwnWorkFolder) {
-    fs::path picture = folder.Write("photo.png", "x");
+    fs::path picture = Png("photo.png");
     fs::path pdf = folder.Write("a.b.pdf", "%PDF-1.4 fake");
     fs::path workFolderSeen;
-    ctrl->SetPdfPageLoop([&](const fs::path& path, int index, const fs::path& work, const PageAction& action,
+    ctrl->SetPdfPageLoop([&](const fs::path& path, int index, const fs::path& work,
+                             const recognition::PdfPageOptions&, const PageAction& action,
                              const ProgressNotice& notice) {
         EXPECT_EQ(path, pdf);
         workFolderSeen = work;
@@ -139,7 +153,9 @@ TEST_F(RecogJob, PdfPagesGoThroughThePageLoopInTheirOwnWorkFolder) {
             notice(index, page, 4);
             fs::path jpeg = work / (std::to_string(page) + ".jpg");
             std::ofstream(jpeg) << "jpeg";
-            action(jpeg, index, page, 4);
+            QImage pixels(30, 40, QImage::Format_RGB32);
+            pixels.fill(Qt::white);
+            action({index, page, 4, pixels, jpeg, ""});
         }
         return 1;
     });
@@ -150,6 +166,7 @@ TEST_F(RecogJob, PdfPagesGoThroughThePageLoopInTheirOwnWorkFolder) {
     EXPECT_EQ(workFolderSeen.filename(), "a.b");
     EXPECT_EQ(workFolderSeen.parent_path(), ctrl->TempFolder());
     EXPECT_EQ(ctrl->TempFolder().filename().string().rfind("~nimbOCR", 0), 0u);
+    EXPECT_EQ(ctrl->Pages()[2].imagePath, workFolderSeen / "2.jpg");
     ASSERT_EQ(ctrl->Pages().size(), 5u);
     EXPECT_EQ(ctrl->Pages()[4].pageNumber, 4);
     EXPECT_EQ(ctrl->Pages()[4].pageCount, 4);
@@ -168,7 +185,7 @@ TEST_F(RecogJob, CredentialWaitEndsWhenTheyArriveOrAfterFiveSteps) {
          },
          nullptr,
          [&](const std::string& id, const std::string&, const std::string&) { forwarded.push_back(id); }});
-    ctrl->AddFiles({folder.Write("a.png", "x")});
+    ctrl->AddFiles({Png("a.png")});
     JobRun run(ctrl);
     run.StartAndWait();
     EXPECT_EQ(requested, 1);
@@ -178,7 +195,7 @@ TEST_F(RecogJob, CredentialWaitEndsWhenTheyArriveOrAfterFiveSteps) {
     auto other = std::make_shared<CRecogCtrl>();
     other->SetEngine(engine);
     other->SetPause(20ms);
-    other->AddFiles({folder.Write("b.png", "x")});
+    other->AddFiles({Png("b.png")});
     auto started = std::chrono::steady_clock::now();
     JobRun second(other);
     second.StartAndWait();
@@ -189,14 +206,43 @@ TEST_F(RecogJob, CredentialWaitEndsWhenTheyArriveOrAfterFiveSteps) {
 TEST_F(RecogJob, SecondStartWhileRunningIsRefused) {
     ctrl->SetNeedsCredentials(true);
     ctrl->SetPause(50ms);
-    ctrl->AddFiles({folder.Write("a.png", "x")});
+    ctrl->AddFiles({Png("a.png")});
     JobRun run(ctrl);
     ASSERT_TRUE(run.Start());
     EXPECT_FALSE(run.Start()) << "only one job runs at a time";
     run.Wait();
     EXPECT_EQ(run.doneTypes.size(), 1u);
-    EXPECT_TRUE(run.Start()) << "the next job may start once the first has ended";
-    run.Wait();
+}
+
+TEST_F(RecogJob, DoneHandlerCanStartTheNextJobAtOnce) {
+    ctrl->AddFiles({Png("a.png")});
+    JobRun run(ctrl);
+    constexpr std::size_t kJobs = 50;
+    std::size_t refused = 0;
+    run.onDone = [&] {
+        if (run.doneTypes.size() < kJobs && !run.Start())
+            ++refused;
+    };
+    ASSERT_TRUE(run.Start());
+    run.Wait(kJobs);
+    EXPECT_EQ(refused, 0u);
+    EXPECT_EQ(run.doneTypes.size(), kJobs);
+}
+
+TEST_F(RecogJob, SettingsChangedWhileAJobRunsApplyToTheNextJob) {
+    fs::path first = folder / "first";
+    ctrl->SetSavePath(false, first);
+    ctrl->SetOutType(0);
+    ctrl->AddFiles({Png("a.png")});
+    engine->onImage = [&](const OcrImage&) {
+        ctrl->SetOutType(2);
+        ctrl->SetSavePath(false, folder / "second");
+    };
+    JobRun run(ctrl);
+    run.StartAndWait();
+    EXPECT_EQ(ctrl->OutputPath(), first / "a.txt") << "the job keeps the settings it started with";
+    EXPECT_EQ(ctrl->SavePath(), folder / "second");
+    EXPECT_EQ(ctrl->OutType(), 2);
 }
 
 }  // namespace
