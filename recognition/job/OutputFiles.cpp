@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <ctime>
 
-#include "account/FileUtil.h"
-#include "account/RunSoftware.h"
-#include "account/StringUtil.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileUtil.h"
 #include "platform/Folders.h"
-#include "platform/IniFile.h"
+#include "platform/RunSoftware.h"
+#include "platform/Settings.h"
+#include "platform/StringUtil.h"
 #include "recognition/job/RecogCtrl.h"
 #include "recognition/pdf/ProcessPdf.h"
 #include "tools/wordwright/WordwrightProtocol.h"
@@ -21,8 +21,6 @@ namespace nimbus {
 namespace fs = std::filesystem;
 
 namespace {
-
-const char kSection[] = "config";
 
 std::string ExtensionFor(std::int32_t outType, std::int32_t type) {
     switch (outType) {
@@ -55,19 +53,17 @@ fs::path FreeName(const fs::path& folder, const std::string& stem, const std::st
 
 CRecogCtrl::CRecogCtrl() {
     defaultSavePath_ = platform::DesktopFolder() / "NimbusOCR文字识别结果";
-    const fs::path ini = platform::ConfigIniPath();
-    useDefaultSavePath_ = platform::ReadIniInt(ini, kSection, "IsNormalSavePath", 1) != 0;
-    std::string saved = platform::ReadIniString(ini, kSection, "SavePath", "");
+    useDefaultSavePath_ = config::UseDefaultSavePath();
+    std::string saved = config::SavePath();
     savePath_ = saved.empty() ? defaultSavePath_ : fs::path(saved);
-    outType_ = platform::ReadIniInt(ini, kSection, "outType", 1);
+    outType_ = config::OutType();
     wordTool_ = platform::ProgramFolder() / wordwright::kProgramName;
     pdfLoop_ = recognition::ProcessPdf;
 }
 
 void CRecogCtrl::SetSavePath(bool useDefault, const fs::path& folder) {
-    const fs::path ini = platform::ConfigIniPath();
     useDefaultSavePath_ = useDefault;
-    platform::WriteIniString(ini, kSection, "IsNormalSavePath", useDefault ? "1" : "0");
+    config::SetUseDefaultSavePath(useDefault);
     if (folder.empty() && !useDefault) {
         return;
     }
@@ -79,23 +75,27 @@ void CRecogCtrl::SetSavePath(bool useDefault, const fs::path& folder) {
     if (!chosen.empty() && chosen != savePath_) {
         CreateDirectoryTree(chosen);
         savePath_ = chosen;
-        platform::WriteIniString(ini, kSection, "SavePath", chosen.string());
+        config::SetSavePath(chosen.string());
     }
 }
 
 void CRecogCtrl::SetOutType(std::int32_t outType) {
     outType_ = outType;
-    platform::WriteIniString(platform::ConfigIniPath(), kSection, "outType", std::to_string(outType));
+    config::SetOutType(outType);
 }
 
 bool CRecogCtrl::SaveResults() {
-    const std::string extension = ExtensionFor(outType_, type);
-    CreateDirectoryTree(savePath_);
+    return SaveResultsTo(savePath_, outType_);
+}
+
+bool CRecogCtrl::SaveResultsTo(const fs::path& savePath, std::int32_t outType) {
+    const std::string extension = ExtensionFor(outType, type);
+    CreateDirectoryTree(savePath);
     outputPath_.clear();
     if (files_.size() == 1 && type != Screenshot) {
         std::string name = files_.front().filename().string();
         auto dot = name.rfind('.');
-        outputPath_ = FreeName(savePath_, dot == std::string::npos ? name : name.substr(0, dot), extension);
+        outputPath_ = FreeName(savePath, dot == std::string::npos ? name : name.substr(0, dot), extension);
     } else {
         std::time_t now = clock_ ? clock_() : std::time(nullptr);
         std::tm local{};
@@ -104,7 +104,7 @@ bool CRecogCtrl::SaveResults() {
         std::snprintf(stamp, sizeof stamp, "%d年%02d月%02d日%02d点%02d分%02d秒", local.tm_year + 1900,
                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
         // Two jobs in the same second must not overwrite each other's results.
-        outputPath_ = FreeName(savePath_, WideToUtf8(DisplayName()) + stamp, extension);
+        outputPath_ = FreeName(savePath, WideToUtf8(DisplayName()) + stamp, extension);
     }
     return WriteOutput();
 }
