@@ -60,7 +60,7 @@ CRecogCtrl::CRecogCtrl() {
     std::string saved = platform::ReadIniString(ini, kSection, "SavePath", "");
     savePath_ = saved.empty() ? defaultSavePath_ : fs::path(saved);
     outType_ = platform::ReadIniInt(ini, kSection, "outType", 1);
-    wordTool_ = platform::ProgramFolder() / wordwright::kProgramName;
+    wordTool_ = platform::HelperFolder() / wordwright::kProgramName;
     pdfLoop_ = recognition::ProcessPdf;
 }
 
