@@ -57,7 +57,7 @@ CRecogCtrl::CRecogCtrl() {
     std::string saved = config::SavePath();
     savePath_ = saved.empty() ? defaultSavePath_ : fs::path(saved);
     outType_ = config::OutType();
-    wordTool_ = platform::ProgramFolder() / wordwright::kProgramName;
+    wordTool_ = platform::HelperFolder() / wordwright::kProgramName;
     pdfLoop_ = recognition::ProcessPdf;
 }
 

@@ -74,7 +74,7 @@ public:
     };
     void SetServiceHooks(ServiceHooks hooks);
     void SetPdfPageLoop(PdfPageLoop loop);
-    // The Word tool; by default "wordwright" beside the program.
+    // The Word tool; by default "wordwright" among the program's helpers (platform::HelperFolder()).
     void SetWordTool(std::filesystem::path tool);
     // Pauses of the job: the rate-limit retry and the credential wait step (1000 ms each).
     void SetPause(std::chrono::milliseconds pause);
