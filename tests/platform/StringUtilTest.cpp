@@ -67,6 +67,24 @@ TEST(StringUtil, PathsConvertWithoutTheLocale) {
     EXPECT_EQ(WideToPath(L"/home/用户/图片识别结果.txt"), path);
 }
 
+TEST(StringUtil, PathsThatAreNotUtf8SurviveTheRoundTripByteForByte) {
+    const std::string names[] = {
+        "/tmp/\xB2\xE2\xCA\xD4.png",            // code page 936
+        "/tmp/caf\xE9.doc",                     // Latin-1
+        "\xFF\xFE\x80",                         // no UTF-8 at all
+        "\xED\xA0\x80 surrogate, \xC0\xAF overlong, \xF4\x90\x80\x80 past U+10FFFF",
+        "\xE6\xB5 cut off, then 用户",
+        "\xEF\xBF\xBD is the replacement character itself",
+    };
+    for (const std::string& name : names) {
+        const std::wstring wide = PathToWide(name);
+        EXPECT_EQ(WideToPath(wide).native(), name) << name;
+        EXPECT_EQ(WideToUtf8(wide).find('\xFF'), std::string::npos) << "shown as valid UTF-8";
+    }
+    EXPECT_NE(PathToWide("/tmp/\xB2\xE2.png"), PathToWide("/tmp/\xEF\xBF\xBD\xEF\xBF\xBD.png"))
+        << "two different files never share a name";
+}
+
 TEST(StringUtil, NumbersFromText) {
     struct Case {
         const char* text;
