@@ -47,7 +47,13 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report) {
     auto ctrl = CRecogCtrl::GetInstance();
     ctrl->type = cli::ChooseType(options);
     if (options.outDir) {
-        ctrl->OverrideSavePath(fs::absolute(*options.outDir));
+        std::string why;
+        auto folder = cli::AbsolutePath(*options.outDir, why);
+        if (!folder) {
+            report.Error("--out " + why);
+            return 2;
+        }
+        ctrl->OverrideSavePath(*folder);
     }
     if (options.outType) {
         ctrl->OverrideOutType(*options.outType);
@@ -66,8 +72,9 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report) {
     bool someUnreadable = false;
     for (const fs::path& file : options.files) {
         std::string why;
-        if (Readable(file, why)) {
-            files.push_back(fs::absolute(file));
+        std::optional<fs::path> absolute;
+        if (Readable(file, why) && (absolute = cli::AbsolutePath(file, why))) {
+            files.push_back(*absolute);
         } else {
             report.Error("cannot read " + file.string() + ": " + why);
             someUnreadable = true;
@@ -107,7 +114,11 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report) {
         std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     }
     std::fflush(stdout);
-    if (!ctrl->OutputPath().empty()) {
+    // The text above reached the user either way; a file that was not written is a failure.
+    const bool saved = ctrl->OutputError().empty();
+    if (!saved) {
+        report.Error("results not saved: " + ctrl->OutputError());
+    } else if (!ctrl->OutputPath().empty()) {
         report.Note("saved: " + ctrl->OutputPath().string());
     }
     // The page pictures are only kept for the window's compare view; a console run has none.
@@ -117,7 +128,7 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report) {
         report.FinishProgress();
         std::fputs(failures.c_str(), stderr);
     }
-    return failures.empty() && !someUnreadable ? 0 : 1;
+    return failures.empty() && !someUnreadable && saved ? 0 : 1;
 }
 
 }  // namespace

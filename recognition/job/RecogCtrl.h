@@ -106,6 +106,8 @@ public:
     std::vector<std::int32_t> codes;
     const std::vector<RecogPage>& Pages() const { return pages_; }
     const std::filesystem::path& OutputPath() const { return outputPath_; }
+    // Why the output file could not be written; empty when it was (or none was due).
+    const std::string& OutputError() const { return outputError_; }
     const std::filesystem::path& TempFolder() const { return tempFolder_; }
 
     // --- output settings and files ---------------------------------------------------------
@@ -118,7 +120,8 @@ public:
     // For this run only, without touching config.ini (command-line options).
     void OverrideSavePath(const std::filesystem::path& folder) { savePath_ = folder; }
     void OverrideOutType(std::int32_t outType) { outType_ = outType; }
-    // Chooses the output file's name and writes it.
+    // Chooses the output file's name and writes it; false (and OutputError() says why) when
+    // it could not be written. The texts stay in the results either way.
     bool SaveResults();
     // Writes the texts to the output file again (after corrections); false when it failed.
     bool WriteOutput();
@@ -134,8 +137,8 @@ private:
     template <class Attempt>
     int WithRateLimitRetry(Attempt attempt);
 
-    bool WriteTextFile() const;
-    bool WriteWordDocument() const;
+    bool WriteTextFile();
+    bool WriteWordDocument();
 
     // inputs
     std::filesystem::path frontImagePath_;
@@ -153,6 +156,7 @@ private:
     std::atomic<bool> running_{false};
     std::filesystem::path tempFolder_;
     std::filesystem::path outputPath_;
+    std::string outputError_;
 
     // output settings
     bool useDefaultSavePath_ = true;
