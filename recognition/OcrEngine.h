@@ -16,7 +16,7 @@ public:
     virtual ~COcrEngine() = default;
 
     // Recognises one image of any category but the identity card; appends the text as the
-    // user sees it only when the result is 0.
+    // user sees it (UTF-8) only when the result is 0.
     virtual int RecognizeImage(const std::filesystem::path& image, RecogType type, std::string& text) = 0;
 
     // Recognises one side of an identity card into the map shared by both sides.

@@ -5,7 +5,7 @@
 // Every method returns a result code (recognition/ResultCodes.h): 0 recognised (content
 // filled), kImageUnusable (no request sent), a transport failure, kUnreadableReply when the
 // service's answer is no reply object, or the service's positive "error_code".
-// Content is filled only for code 0. Text is UTF-8 (the ANSI code page here).
+// Content is filled only for code 0. Text is UTF-8 whatever the locale.
 
 #include <cstdint>
 #include <filesystem>

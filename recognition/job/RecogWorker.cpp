@@ -119,7 +119,7 @@ void CRecogCtrl::ProcessImage(const fs::path& image, int fileIndex, int page, in
     } else {
         text.clear();
     }
-    texts.push_back(AnsiToWide(text));
+    texts.push_back(Utf8ToWide(text));  // engines give UTF-8
     codes.push_back(code);
 }
 
@@ -142,7 +142,7 @@ void CRecogCtrl::RunCardJob() {
 
     std::string text;
     FormatFields(card.fields, text);
-    texts.push_back(AnsiToWide(text));
+    texts.push_back(Utf8ToWide(text));  // engines give UTF-8
 }
 
 }  // namespace nimbus
