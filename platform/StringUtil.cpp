@@ -116,7 +116,6 @@ std::wstring FromUcs4(const std::string& bytes) {
     return out;
 }
 
-const wchar_t kReplacementChar = 0xFFFD;
 
 std::wstring DecodeToWide(const std::string& text, const char* charset, bool strict) {
     Converter converter("UCS-4LE", charset);

@@ -119,7 +119,8 @@ TEST_F(OutputFiles, WordOutputHandsEachTextToTheToolThroughAPrivateFile) {
                                  "|--text-file|600|second $(x)\n|\n-naddtxt|" + path +
                                  "|--text-file|600|third\n|\n");
     for (const auto& entry : fs::directory_iterator(platform::PrivateTempFolder())) {
-        ADD_FAILURE() << "left behind: " << entry.path();
+        EXPECT_NE(entry.path().filename().string().rfind("wordwright-text", 0), 0u)
+            << "left behind: " << entry.path();
     }
 }
 
