@@ -226,7 +226,7 @@ TEST_F(RouterTest, ARefusedConnectionFinishesWithTheError) {
 }
 
 TEST_F(RouterTest, OnlyWebAddressesAreFetched) {
-    TempFolder folder;
+    nimbus::test::TempFolder folder;
     const auto secret = folder.Write("secret.txt", "not for the network");
     const std::string addresses[] = {"file://" + secret.string(), "dict://127.0.0.1:1/d",
                                      "gopher://127.0.0.1:1/", "ftp://127.0.0.1:1/x"};
