@@ -1,6 +1,8 @@
 // The maker's service replies as the dispatcher reads them: any body is either refused with
 // a message or read as an object whose members are taken without a throw.
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>

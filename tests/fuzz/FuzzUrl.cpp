@@ -1,6 +1,7 @@
 // URL escaping: any attribute values give an address in which every byte outside the
 // unreserved set is percent-encoded.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
