@@ -117,6 +117,8 @@ std::wstring FromUcs4(const std::string& bytes) {
     return out;
 }
 
+const wchar_t kReplacementChar = 0xFFFD;
+
 std::wstring DecodeToWide(const std::string& text, const char* charset, bool strict) {
     Converter converter("UCS-4LE", charset);
     std::string bytes;
@@ -124,7 +126,17 @@ std::wstring DecodeToWide(const std::string& text, const char* charset, bool str
     if (!converter.Convert(text.data(), text.size(), bytes, strict ? nullptr : &replacement)) {
         return {};
     }
-    return UpToNul(FromUcs4(bytes));
+    // iconv takes some sequences past U+10FFFF; they are no characters either.
+    std::wstring wide = UpToNul(FromUcs4(bytes));
+    for (wchar_t& c : wide) {
+        if (!IsScalarValue(c)) {
+            if (strict) {
+                return {};
+            }
+            c = kReplacementChar;
+        }
+    }
+    return wide;
 }
 
 std::string EncodeFromWide(const std::wstring& text, const char* charset, const std::string* substitute) {

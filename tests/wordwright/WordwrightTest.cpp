@@ -317,6 +317,9 @@ TEST(WordwrightDoc, AppendedTextSurvivesAnyUnicodeFallbackCount) {
         {"{\\rtf1\\uc2 a\\u20320??\\par}", "a你\n新\nNew\n"},
         {"{\\rtf1\\uc3 x\\u20320}", "x你\n新\nNew\n"},
         {"{\\rtf1\\uc1 x\\u20320\\'3f y\\par}", "x你 y\n新\nNew\n"},
+        // Braces after \' are its hex digits, not groups: the document ends where the reader
+        // thinks it does, outside the skipped group.
+        {"{\\rtf1 a{\\*\\x \\'}}}b}", "ab\n新\nNew\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.original);

@@ -109,6 +109,10 @@ size_t DocumentEnd(const std::string& rtf) {
                     }
                     i += static_cast<size_t>(control.number);
                 }
+            } else if (rtf[i + 1] == '\'') {
+                // \'hh: its two hex digits are never braces, whatever they are; read as the
+                // text reader reads them, so both agree where the document ends.
+                i = std::min(i + 4, rtf.size());
             } else {
                 i += 2;
             }
