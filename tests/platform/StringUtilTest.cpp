@@ -69,7 +69,7 @@ TEST(StringUtil, PathsConvertWithoutTheLocale) {
 
 TEST(StringUtil, DecodedTextHoldsOnlyCharacters) {
     // Sequences the UTF-8 rules forbid but a lenient decoder takes for values past U+10FFFF.
-    for (const std::string bytes : {"\xF6\x88\xA0\xBF"s, "a\xF8\x88\x80\x80\x80z"s, "\xFC\x84\x80\x80\x80\x80"s}) {
+    for (const std::string& bytes : {"\xF6\x88\xA0\xBF"s, "a\xF8\x88\x80\x80\x80z"s, "\xFC\x84\x80\x80\x80\x80"s}) {
         const std::wstring wide = Utf8ToWide(bytes);
         for (wchar_t c : wide) {
             EXPECT_TRUE(c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF)) << std::hex << static_cast<std::uint32_t>(c);

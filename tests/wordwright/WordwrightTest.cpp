@@ -320,6 +320,7 @@ TEST(WordwrightDoc, AppendedTextSurvivesAnyUnicodeFallbackCount) {
         // Braces after \' are its hex digits, not groups: the document ends where the reader
         // thinks it does, outside the skipped group.
         {"{\\rtf1 a{\\*\\x \\'}}}b}", "ab\n新\nNew\n"},
+        {"{\\rtf1\\uc2320 a\\u20320}", "a你\n新\nNew\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.original);

@@ -24,6 +24,9 @@ namespace {
 // The new text's escapes carry one fallback character each, whatever \ucN the document used.
 constexpr const char* kBodyFormat = "\\pard\\plain\\uc1\\f0\\fs21\\lang1033\\langfe2052\n";
 
+// The most fallback characters one \uN is taken to have.
+constexpr long kMaxFallback = 64;
+
 void AppendUnicodeEscape(std::string& out, std::uint32_t unit) {
     // \uN takes a signed 16-bit number; "?" is the one fallback character \uc1 announces.
     out += "\\u" + std::to_string(static_cast<std::int16_t>(static_cast<std::uint16_t>(unit))) + "?";
@@ -237,7 +240,7 @@ bool AppendRtf(const std::string& existing, const std::vector<std::u32string>& p
         std::string ignored;
         long pendingSkip = 0;
         ScanRtf(existing, end, ignored, pendingSkip);
-        out.append(static_cast<size_t>(std::clamp(pendingSkip, 0L, 64L)), '?');
+        out.append(static_cast<size_t>(std::clamp(pendingSkip, 0L, kMaxFallback)), '?');
         if (!EndsWithParagraphBreak(existing, end)) {
             out += "\\par\n";
         }
@@ -331,7 +334,9 @@ void ScanRtf(const std::string& whole, size_t length, std::string& utf8, long& p
                 codePage = control.number;
                 decoder.reset();
             } else if (control.word == "uc" && control.hasNumber) {
-                groups.back().unicodeSkip = control.number;
+                // Fallbacks are a few bytes; a larger count is taken as the most an appender
+                // pads for, so text added after it is never swallowed.
+                groups.back().unicodeSkip = std::clamp(control.number, 0L, kMaxFallback);
             } else if (control.word == "u" && control.hasNumber) {
                 const std::uint32_t unit =
                     static_cast<std::uint16_t>(static_cast<std::int16_t>(control.number));
