@@ -133,4 +133,15 @@ std::int32_t ChooseType(const Options& options) {
     return Pdf;
 }
 
+std::optional<std::filesystem::path> AbsolutePath(const std::filesystem::path& path, std::string& error) {
+    std::error_code failed;
+    std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    if (failed) {
+        error = path.string() + ": cannot tell which folder it is in; the current folder is gone? (" +
+                failed.message() + ")";
+        return std::nullopt;
+    }
+    return absolute;
+}
+
 }  // namespace nimbus::cli

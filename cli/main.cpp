@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "app/JobWiring.h"
@@ -81,8 +82,9 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOn
     bool someUnreadable = false;
     for (const fs::path& file : options.files) {
         std::string why;
-        if (Readable(file, why)) {
-            files.push_back(fs::absolute(file));
+        std::optional<fs::path> absolute;
+        if (Readable(file, why) && (absolute = cli::AbsolutePath(file, why))) {
+            files.push_back(*absolute);
         } else {
             report.Error("cannot read " + file.string() + ": " + why);
             someUnreadable = true;
@@ -92,7 +94,13 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOn
     readable.files = files;
     ctrl->type = cli::ChooseType(readable);
     if (options.outDir) {
-        ctrl->OverrideSavePath(fs::absolute(*options.outDir));
+        std::string why;
+        auto folder = cli::AbsolutePath(*options.outDir, why);
+        if (!folder) {
+            report.Error("--out " + why);
+            return 2;
+        }
+        ctrl->OverrideSavePath(*folder);
     }
     if (options.outType) {
         ctrl->OverrideOutType(*options.outType);
@@ -143,7 +151,11 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOn
         std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     }
     std::fflush(stdout);
-    if (!ctrl->OutputPath().empty()) {
+    // The text above reached the user either way; a file that was not written is a failure.
+    const bool saved = ctrl->OutputError().empty();
+    if (!saved) {
+        report.Error("results not saved: " + ctrl->OutputError());
+    } else if (!ctrl->OutputPath().empty()) {
         report.Note("saved: " + ctrl->OutputPath().string());
     }
     DeleteDirectoryTree(ctrl->TempFolder());
@@ -153,10 +165,11 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOn
         std::fputs(failures.c_str(), stderr);
     }
     if (signals.Stopped()) {
-        report.Error("stopped; what was recognised until then is saved");
+        report.Error(saved ? "stopped; what was recognised until then is saved"
+                           : "stopped; what was recognised until then could not be saved");
         return kStoppedStatus;
     }
-    return failures.empty() && !someUnreadable ? 0 : 1;
+    return failures.empty() && !someUnreadable && saved ? 0 : 1;
 }
 
 }  // namespace

@@ -5,8 +5,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "network/Transfer.h"
+
+namespace Http {
+
+namespace {
+
+std::mutex limitsMutex;
+TransferLimits limits;
+
+}  // namespace
+
+TransferLimits Router::Limits() {
+    std::lock_guard lock(limitsMutex);
+    return limits;
+}
+
+void Router::Limits(const TransferLimits& newLimits) {
+    std::lock_guard lock(limitsMutex);
+    limits = newLimits;
+}
+
+}  // namespace Http
 
 namespace Http::detail {
 
@@ -154,6 +176,13 @@ CURLcode PrepareTransfer(Transfer& transfer) {
     set(curl_easy_setopt(easy, CURLOPT_HEADER, 0L));
     // Name resolution must never use signals: this runs on a worker thread.
     set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+    // Web addresses only: never a local file or another of libcurl's protocols.
+    set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    const TransferLimits bounds = Router::Limits();
+    set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, bounds.connectTimeoutMs));
+    set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, bounds.lowSpeedBytesPerSecond));
+    set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, bounds.lowSpeedSeconds));
 
     task.Url().Escape(easy);
     set(curl_easy_setopt(easy, CURLOPT_URL, task.Url().ToString().c_str()));

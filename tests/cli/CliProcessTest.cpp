@@ -167,6 +167,32 @@ TEST_F(CliProcess, BadInputGivesAClearMessageAndStatus) {
     EXPECT_NE(mixed.out.find("quick"), std::string::npos);
 }
 
+TEST_F(CliProcess, AnOutputFileThatCannotBeWrittenFailsTheRunButKeepsTheText) {
+    fs::path good = Sample("good.png");
+    fs::path blocker = folder.Write("blocker", "a file where the output folder should be");
+    for (const char* format : {"txt", "docx"}) {
+        SCOPED_TRACE(format);
+        Result run = RunCli({"--out", Q(blocker / "sub"), "--format", format, Q(good)});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("results not saved:"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("saved: /"), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find("quick"), std::string::npos) << "the text still reaches the user";
+    }
+}
+
+TEST_F(CliProcess, ARelativeOutFolderInADeletedCurrentFolderIsAClearError) {
+    fs::path good = Sample("good.png");
+    QProcess process;
+    process.setWorkingDirectory(Q(folder.Path()));
+    process.start("/bin/sh", {"-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" --out rel \"$1\"",
+                              QString::fromLocal8Bit(std::getenv("NIMBUS_CLI")), Q(good)});
+    ASSERT_TRUE(process.waitForFinished(300000));
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(process.exitCode(), 2) << err;
+    EXPECT_NE(err.find("--out rel: cannot tell which folder it is in"), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace nimbus
 

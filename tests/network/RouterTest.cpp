@@ -225,6 +225,47 @@ TEST_F(RouterTest, ARefusedConnectionFinishesWithTheError) {
     EXPECT_EQ(action.Outcomes().at(0).tag, "refused");
 }
 
+TEST_F(RouterTest, OnlyWebAddressesAreFetched) {
+    nimbus::test::TempFolder folder;
+    const auto secret = folder.Write("secret.txt", "not for the network");
+    const std::string addresses[] = {"file://" + secret.string(), "dict://127.0.0.1:1/d",
+                                     "gopher://127.0.0.1:1/", "ftp://127.0.0.1:1/x"};
+    RecordingAction action;
+    for (const std::string& address : addresses) {
+        router.Get(Http::URL(address), &action, NewTag(address.substr(0, 6)));
+    }
+    ASSERT_TRUE(action.WaitForFinished(std::size(addresses)));
+    for (const Outcome& outcome : action.Outcomes()) {
+        EXPECT_EQ(outcome.code, CURLE_UNSUPPORTED_PROTOCOL) << outcome.tag;
+        EXPECT_EQ(outcome.body.find("not for the network"), std::string::npos) << outcome.tag;
+    }
+}
+
+TEST_F(RouterTest, APeerThatAcceptsAndNeverAnswersEndsTheTransfer) {
+    // A listening socket nobody accepts on: the kernel completes the connection, the request
+    // is sent, and no byte ever comes back.
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(sock, 4), 0);
+    ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    const Http::TransferLimits before = Http::Router::Limits();
+    Http::Router::Limits(Http::TransferLimits{2000, 1, 1});
+    RecordingAction action;
+    router.Get(Http::URL("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"), &action,
+               NewTag("silent"));
+    const bool finished = action.WaitForFinished(1, std::chrono::seconds(30));
+    Http::Router::Limits(before);
+    close(sock);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(action.Outcomes().at(0).code, CURLE_OPERATION_TIMEDOUT);
+}
+
 // The action's last report time is shared by its transfers and never reset: a second
 // transfer reports only once its own elapsed time passes the first one's last report.
 TEST_F(RouterTest, ProgressIsThrottledAcrossTransfersOfOneAction) {
