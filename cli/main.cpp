@@ -76,7 +76,7 @@ bool Readable(const fs::path& file, std::string& why) {
     return input.IsOpen();
 }
 
-int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOnSignal& signals) {
+int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOnSignal& stopSignals) {
     auto ctrl = CRecogCtrl::GetInstance();
     std::vector<fs::path> files;
     bool someUnreadable = false;
@@ -164,7 +164,7 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOn
         report.FinishProgress();
         std::fputs(failures.c_str(), stderr);
     }
-    if (signals.Stopped()) {
+    if (stopSignals.Stopped()) {
         report.Error(saved ? "stopped; what was recognised until then is saved"
                            : "stopped; what was recognised until then could not be saved");
         return kStoppedStatus;
@@ -188,9 +188,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Before any other thread starts, so that every thread inherits the blocked signals.
-    StopOnSignal signals;
+    StopOnSignal stopSignals;
     // Images are decoded and encoded with Qt; no window is shown.
     QCoreApplication app(argc, argv);
     cli::ConsoleReport report(stderr, isatty(STDERR_FILENO) != 0, options->quiet);
-    return RunJob(*options, report, signals);
+    return RunJob(*options, report, stopSignals);
 }
