@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <mutex>
@@ -139,6 +140,13 @@ bool Window::Create(QWidget* owner, const std::wstring& title, unsigned style, u
     widget->resize(size.grownBy(shadow));
     widget->SetRoot(root.release(), shadow);
     OrderFocusByLayout(widget->Root());
+    // A dialog opens with its default button focused, as the one Enter would click.
+    for (QPushButton* button : widget->findChildren<QPushButton*>()) {
+        if (button->isDefault()) {
+            button->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
     if (info_.sizeBox > 0) {
         // Qt drops a move without buttons at the first widget that does not track the mouse;
         // the window must see every move to show the sizing cursors at its border.
