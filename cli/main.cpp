@@ -75,7 +75,7 @@ bool Readable(const fs::path& file, std::string& why) {
     return input.IsOpen();
 }
 
-int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOnSignal& signals) {
+int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOnSignal& stopper) {
     auto ctrl = CRecogCtrl::GetInstance();
     std::vector<fs::path> files;
     bool someUnreadable = false;
@@ -152,7 +152,7 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOn
         report.FinishProgress();
         std::fputs(failures.c_str(), stderr);
     }
-    if (signals.Stopped()) {
+    if (stopper.Stopped()) {
         report.Error("stopped; what was recognised until then is saved");
         return kStoppedStatus;
     }
@@ -175,9 +175,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Before any other thread starts, so that every thread inherits the blocked signals.
-    StopOnSignal signals;
+    StopOnSignal stopper;
     // Images are decoded and encoded with Qt; no window is shown.
     QCoreApplication app(argc, argv);
     cli::ConsoleReport report(stderr, isatty(STDERR_FILENO) != 0, options->quiet);
-    return RunJob(*options, report, signals);
+    return RunJob(*options, report, stopper);
 }
