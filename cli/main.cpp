@@ -9,16 +9,16 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/FileUtil.h"
-#include "platform/StringUtil.h"
+#include "app/JobWiring.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
+#include "platform/FileUtil.h"
 #include "platform/MessageLoop.h"
 #include "platform/Messages.h"
+#include "platform/StringUtil.h"
 #include "recognition/job/RecogCtrl.h"
 #include "recognition/local/OpenMpLimit.h"
 #include "recognition/local/TesseractEngine.h"
-#include "app/JobWiring.h"
 
 namespace fs = std::filesystem;
 using namespace nimbus;
@@ -123,7 +123,6 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    LimitOpenMpThreadsForThisProgram(argv);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
     auto options = cli::ParseOptions(arguments, error);
@@ -134,6 +133,11 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::fputs(cli::UsageText().c_str(), stdout);
         return 0;
+    }
+    // Only a run on the embedded engine needs its threads limited; the usage text, usage
+    // errors and cloud runs go on without starting the program again.
+    if (options->engine.value_or(ConfiguredEngineKind()) == EngineKind::Local) {
+        LimitOpenMpThreadsForThisProgram(argv);
     }
     // Images are decoded and encoded with Qt; no window is shown.
     QCoreApplication app(argc, argv);
