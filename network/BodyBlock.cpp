@@ -90,7 +90,10 @@ bool ReserveBody(Task& task, BodyBlock& block, std::uint64_t needed, bool exact)
         // memory stays a few per cent while the calls stay few.
         const std::uint64_t step = std::max(kMinPrefault, needed / 32);
         const std::uint64_t end = std::min(block.capacity, needed + step);
-        Prefault(task.MemoryAddr() + block.prepared, task.MemoryAddr() + end, block.capacity >= kHugePage);
+        // No huge-page advice here: it would give part of the mapping flags of its own, and
+        // the kernel cannot move (mremap) a block whose mapping is split that way, so every
+        // growth would copy the body.
+        Prefault(task.MemoryAddr() + block.prepared, task.MemoryAddr() + end, false);
         block.prepared = end;
     }
     return true;

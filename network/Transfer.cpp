@@ -12,6 +12,8 @@ namespace Http::detail {
 
 namespace {
 
+constexpr long kReceiveBufferBytes = 512 * 1024;
+
 // Appends a chunk of the body. The announced length is read from the reply's headers when
 // the first data arrives (or from the progress relay, which stores it in Dltotal); with it
 // the block is sized for the whole body in one step. Without one it grows geometrically.
@@ -147,6 +149,10 @@ CURLcode PrepareTransfer(Transfer& transfer) {
     set(curl_easy_setopt(easy, CURLOPT_HEADER, 0L));
     // Name resolution must never use signals: this runs on a worker thread.
     set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+    // A large receive buffer: each pass of the worker's loop reads up to one buffer per
+    // transfer, so with libcurl's 16 KiB a large body takes thousands of passes, each a
+    // wake-up that a busy machine delays.
+    set(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes));
 
     task.Url().Escape(easy);
     set(curl_easy_setopt(easy, CURLOPT_URL, task.Url().ToString().c_str()));
