@@ -25,6 +25,7 @@ struct Options {
 // `error` to a one-line explanation.
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error);
 
+// The text for --help (UsageText.cpp).
 std::string UsageText();
 
 // The recognition type for these options and files: --type when given, else Pdf when every

@@ -1,5 +1,6 @@
-// nimbus-ocr-cli: one recognition job from the command line, with the same controller the
-// window uses, registered as a console receiver of the job's messages.
+// nimbus-ocr-cli's job: one recognition job from the command line, with the same controller
+// the window uses, registered as a console receiver of the job's messages. Built as the
+// module that the front program (Launcher.cpp) loads.
 
 #include <unistd.h>
 
@@ -8,16 +9,17 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <type_traits>
 
 #include "app/JobWiring.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
+#include "cli/JobModule.h"
 #include "platform/FileUtil.h"
 #include "platform/MessageLoop.h"
 #include "platform/Messages.h"
 #include "platform/StringUtil.h"
 #include "recognition/job/RecogCtrl.h"
-#include "recognition/local/OpenMpLimit.h"
 #include "recognition/local/TesseractEngine.h"
 
 namespace fs = std::filesystem;
@@ -122,7 +124,8 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+extern "C" __attribute__((visibility("default"))) int NimbusCliMain(int argc, char** argv) {
+    static_assert(std::is_same_v<decltype(&NimbusCliMain), cli::JobEntry>);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
     auto options = cli::ParseOptions(arguments, error);
@@ -133,11 +136,6 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::fputs(cli::UsageText().c_str(), stdout);
         return 0;
-    }
-    // Only a run on the embedded engine needs its threads limited; the usage text, usage
-    // errors and cloud runs go on without starting the program again.
-    if (options->engine.value_or(ConfiguredEngineKind()) == EngineKind::Local) {
-        LimitOpenMpThreadsForThisProgram(argv);
     }
     // Images are decoded and encoded with Qt; no window is shown.
     QCoreApplication app(argc, argv);
