@@ -24,26 +24,40 @@ std::uintptr_t PageSize() {
     return size;
 }
 
+// Asks for huge pages for the whole block, rounded out to whole pages. A large block is a
+// mapping of its own (with the allocator's header in its first page), and advice on only
+// part of it would split the mapping, which the kernel then can no longer move (mremap) when
+// the block grows: every growth would copy the body. Huge pages matter twice: a 2 MiB page
+// is one fault instead of 512, and copying into 4 KiB pages misses the TLB at every page,
+// which costs most under virtualisation.
+void AdviseHugePages(char* block, std::uint64_t bytes) {
+#ifdef MADV_HUGEPAGE
+    if (bytes < kHugePage) {
+        return;
+    }
+    const std::uintptr_t page = PageSize();
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(block) + bytes + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // refused where huge pages are off
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 // Pre-faults the whole pages inside [begin, end) for writing, in one call. Kernels without
 // MADV_POPULATE_WRITE (before 5.14) refuse it, and the pages then fault in as written.
-void Prefault(char* begin, char* end, bool huge) {
+void Prefault(char* begin, char* end) {
+#ifdef MADV_POPULATE_WRITE
     const std::uintptr_t page = PageSize();
     const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
     const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
-    if (last <= first) {
-        return;
+    if (last > first) {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
     }
-    void* start = reinterpret_cast<void*>(first);
-    const std::size_t length = last - first;
-#ifdef MADV_HUGEPAGE
-    if (huge) {
-        madvise(start, length, MADV_HUGEPAGE);  // a hint: refused where huge pages are off
-    }
-#endif
-#ifdef MADV_POPULATE_WRITE
-    madvise(start, length, MADV_POPULATE_WRITE);
 #else
-    (void)start;
+    (void)begin;
+    (void)end;
 #endif
 }
 
@@ -59,6 +73,7 @@ bool Resize(Task& task, BodyBlock& block, std::uint64_t bytes) {
     }
     task.MemoryAddr(resized);
     block.capacity = bytes;
+    AdviseHugePages(resized, bytes);
     block.prepared = std::min(block.prepared, bytes);
     return true;
 }
@@ -74,7 +89,7 @@ bool ReserveBody(Task& task, BodyBlock& block, std::uint64_t needed, bool exact)
             return false;
         }
         if (block.prepared < needed) {
-            Prefault(task.MemoryAddr() + block.prepared, task.MemoryAddr() + needed, needed >= kHugePage);
+            Prefault(task.MemoryAddr() + block.prepared, task.MemoryAddr() + needed);
             block.prepared = needed;
         }
         return true;
@@ -90,10 +105,7 @@ bool ReserveBody(Task& task, BodyBlock& block, std::uint64_t needed, bool exact)
         // memory stays a few per cent while the calls stay few.
         const std::uint64_t step = std::max(kMinPrefault, needed / 32);
         const std::uint64_t end = std::min(block.capacity, needed + step);
-        // No huge-page advice here: it would give part of the mapping flags of its own, and
-        // the kernel cannot move (mremap) a block whose mapping is split that way, so every
-        // growth would copy the body.
-        Prefault(task.MemoryAddr() + block.prepared, task.MemoryAddr() + end, false);
+        Prefault(task.MemoryAddr() + block.prepared, task.MemoryAddr() + end);
         block.prepared = end;
     }
     return true;

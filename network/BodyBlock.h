@@ -3,9 +3,8 @@
 //
 // Fresh memory costs a page fault per 4 KiB page the first time it is written, which for a
 // large body costs more than receiving it. So the block is pre-faulted in large steps with
-// one system call each (a block of known length is also backed by huge pages where the
-// kernel offers them on request), and a block whose final length is unknown grows
-// geometrically: glibc moves a large block
+// one system call each (and backed by huge pages where the kernel offers them on request),
+// and a block whose final length is unknown grows geometrically: glibc moves a large block
 // with mremap, so growing never holds two copies of the body. Only the part about to be
 // written is pre-faulted, so the memory in use stays close to the body's length.
 
