@@ -25,6 +25,7 @@ struct Options {
 // `error` to a one-line explanation.
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error);
 
+// The text for --help (UsageText.cpp).
 std::string UsageText();
 
 // The path made absolute against the current folder, byte for byte; nullopt with a one-line

@@ -1,5 +1,6 @@
-// nimbus-ocr-cli: one recognition job from the command line, with the same controller the
-// window uses, registered as a console receiver of the job's messages.
+// nimbus-ocr-cli's job: one recognition job from the command line, with the same controller
+// the window uses, registered as a console receiver of the job's messages. Built as the
+// module that the front program (Launcher.cpp) loads.
 
 #include <pthread.h>
 #include <signal.h>
@@ -11,10 +12,12 @@
 #include <cstdio>
 #include <optional>
 #include <thread>
+#include <type_traits>
 
 #include "app/JobWiring.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
+#include "cli/JobModule.h"
 #include "platform/FileUtil.h"
 #include "platform/InputFile.h"
 #include "platform/MessageLoop.h"
@@ -22,7 +25,6 @@
 #include "platform/StringUtil.h"
 #include "recognition/job/JobInput.h"
 #include "recognition/job/RecogCtrl.h"
-#include "recognition/local/OpenMpLimit.h"
 #include "recognition/local/TesseractEngine.h"
 
 namespace fs = std::filesystem;
@@ -174,8 +176,8 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOn
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    LimitOpenMpThreadsForThisProgram(argv);
+extern "C" __attribute__((visibility("default"))) int NimbusCliMain(int argc, char** argv) {
+    static_assert(std::is_same_v<decltype(&NimbusCliMain), cli::JobEntry>);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
     auto options = cli::ParseOptions(arguments, error);

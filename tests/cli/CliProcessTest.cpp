@@ -145,6 +145,18 @@ TEST_F(CliProcess, WritesAWordDocumentThatHoldsTheText) {
     EXPECT_NE(document.find("quick"), std::string::npos) << document.substr(0, 400);
 }
 
+// A plain --help is answered without loading the recognition job; with other options it is
+// answered by the job's own parsing. Both give the same text.
+TEST_F(CliProcess, HelpGivesTheUsageTextWithOrWithoutOtherOptions) {
+    Result plain = RunCli({"--help"});
+    Result withOptions = RunCli({"--quiet", "--help"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(withOptions.status, 0) << withOptions.err;
+    EXPECT_EQ(plain.out.rfind("usage: nimbus-ocr-cli", 0), 0u) << plain.out;
+    EXPECT_EQ(withOptions.out, plain.out);
+    EXPECT_EQ(RunCli({"-h"}).out, plain.out);
+}
+
 TEST_F(CliProcess, BadInputGivesAClearMessageAndStatus) {
     Result missing = RunCli({Q(folder / "nothing.png")});
     EXPECT_EQ(missing.status, 2);

@@ -148,16 +148,22 @@ TEST_F(RouterTest, PostWithAMissingFileFailsWithoutReachingTheServer) {
     EXPECT_EQ(formRequest.method, "") << "nothing reached the server";
 }
 
-// Nine start in the first batch and the rest one per pass, without waiting for any of the
-// nine to finish.
-TEST_F(RouterTest, TwelveRequestsAtOnceAllRunWhileTheFirstNineAreStillOpen) {
+// Nine run at once (as many connections as the cache keeps); the rest wait until running
+// ones finish, and then all of them start.
+TEST_F(RouterTest, AtMostNineTransfersRunAndTheRestStartAsOthersFinish) {
     RecordingAction action;
+    action.ProgressInterval(0);
     for (int i = 0; i < 12; ++i) {
         router.Get(Http::URL(server.Host(), "hold", {{"n", std::to_string(i)}}), &action,
                    NewTag(std::to_string(i)));
     }
-    ASSERT_TRUE(server.WaitForArrivals(12)) << "only " << server.Arrivals().size() << " arrived";
+    ASSERT_TRUE(server.WaitForArrivals(9));
+    // The held transfers report progress on every pass of the worker's loop: let it go round
+    // several times, each a chance to start one transfer too many.
+    ASSERT_TRUE(action.WaitForReports(action.Reports().size() + 9 * 6));
+    EXPECT_EQ(server.Arrivals().size(), 9u);
     EXPECT_TRUE(action.Outcomes().empty());
+
     server.OpenGate();
     ASSERT_TRUE(action.WaitForFinished(12));
     std::set<std::string> tags;
@@ -191,7 +197,8 @@ TEST_P(RouterBodyTest, CollectsTheWholeBody) {
 
 INSTANTIATE_TEST_SUITE_P(Bodies, RouterBodyTest,
                          testing::Values(BodyCase{"/sized", 6 << 20, -1},   // sized once from the length
-                                         BodyCase{"/chunked", 6 << 20, 0},  // grown chunk by chunk
+                                         BodyCase{"/chunked", 6 << 20, 0},  // grown as it arrives
+                                         BodyCase{"/chunked", (9 << 20) + 12345, 0},
                                          BodyCase{"/chunked", 0, 0}, BodyCase{"/sized", 0, 0}));
 
 TEST_F(RouterTest, AnAbortedTransferStillFinishes) {
