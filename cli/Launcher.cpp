@@ -13,6 +13,7 @@
 #include "cli/CliOptions.h"
 #include "cli/JobModule.h"
 #include "cli/OpenMpLimit.h"
+#include "platform/BuildConfig.h"
 
 namespace {
 
@@ -41,8 +42,9 @@ int main(int argc, char** argv) {
     nimbus::LimitOpenMpThreadsBeforeLoading();
 
     const std::string folder = ProgramFolder();
+    // Beside the program in the build folder; among the private helpers once installed.
     const std::string candidates[] = {folder + "/" + kJobModuleName,
-                                      folder + "/../lib/nimbus-ocr/" + kJobModuleName};
+                                      folder + "/" + NIMBUS_HELPER_FOLDER_FROM_PROGRAM + "/" + kJobModuleName};
     std::string why;
     for (const std::string& candidate : candidates) {
         // Never unloaded: the job's libraries stay until the process ends.
@@ -63,6 +65,6 @@ int main(int argc, char** argv) {
         return entry(argc, argv);
     }
     std::fprintf(stderr, "nimbus-ocr-cli: cannot load the recognition job (%s): %s\n", kJobModuleName,
-                 why.empty() ? "not found beside the program or in ../lib/nimbus-ocr/" : why.c_str());
+                 why.empty() ? "not found beside the program or among its helpers" : why.c_str());
     return 2;
 }
