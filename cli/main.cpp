@@ -15,6 +15,7 @@
 #include "cli/ConsoleReport.h"
 #include "platform/MessageLoop.h"
 #include "platform/Messages.h"
+#include "platform/WorkFolderUse.h"
 #include "recognition/job/RecogCtrl.h"
 #include "recognition/local/OpenMpLimit.h"
 #include "recognition/local/TesseractEngine.h"
@@ -85,6 +86,8 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report) {
         ctrl->AddFiles(files);
     }
 
+    // A windowed program starting meanwhile must not take this job's work folder for a left-over.
+    platform::WorkFolderUse workFolders;
     platform::MessageLoop loop;
     bool done = false;
     auto receiver = loop.Register([&](const platform::PostedMessage& message) {
