@@ -386,6 +386,7 @@ for _kind in ('pic', 'bank', 'driving', 'vehicle', 'invoice', 'business', 'pdf')
     IMAGES['Add/add_%s.png' % _kind] = add_big(_kind)
 IMAGES.update({
     'Main/logo.png': (28, 28, logo(28)),
+    'Main/appIcon.png': (32, 32, [(rounded_rect(1, 1, 31, 31, 7), rgba(BLUE))] + logo(32)),
     'Main/unHead.png': (37, 37, head(37, '#dfe7f5', '#9fb3d6')),
     'Main/login.png': (26, 26, head(26, '#ffffff', '#7aa5f8')),
     'Main/menu.png': (16, 16, bars(WHITE)),
