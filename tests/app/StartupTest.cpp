@@ -1,6 +1,7 @@
 // The single-instance lock and channel, and the removal of work folders left behind.
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QThread>
 #include <filesystem>
 #include <memory>
@@ -75,6 +76,40 @@ TEST(InstanceChannel, OnlyOneHolderAndTheSecondHandsItsRequestOver) {
 
     // Nobody listening: the second start gives up after its time-out.
     EXPECT_FALSE(app::SendToFirstInstance(dir / "nobody", request, 300));
+}
+
+TEST(InstanceChannel, TwoRealProcessesOnlyOneRunsAndTheLaterOneHandsOver) {
+    int argc = 1;
+    char name[] = "app_core_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication qt(argc, argv);
+    const QString probe = QCoreApplication::applicationDirPath() + QStringLiteral("/instance_probe");
+    QProcess first;
+    first.start(probe, {QStringLiteral("first")});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(first.waitForReadyRead(20000));
+    EXPECT_EQ(first.readLine().trimmed(), QByteArray("ready"));
+
+    QProcess later;
+    later.start(probe,
+                {QStringLiteral("later"), QStringLiteral("/data/扫描.png"), QStringLiteral("/data/b.pdf")});
+    ASSERT_TRUE(later.waitForFinished(20000));
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 0) << "the later start hands over and ends with 0";
+
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(first.readAll()).trimmed(),
+              QStringLiteral("open /data/扫描.png /data/b.pdf"));
+    EXPECT_EQ(first.exitCode(), 0);
+
+    // The first instance has ended: the next start is the first again, with no stale socket
+    // in its way.
+    QProcess again;
+    again.start(probe, {QStringLiteral("first")});
+    ASSERT_TRUE(again.waitForReadyRead(20000));
+    EXPECT_EQ(again.readLine().trimmed(), QByteArray("ready"));
+    again.kill();
+    again.waitForFinished();
 }
 
 TEST(WorkFolders, LeftOversGoOnlyWhenNoOtherProcessUsesThem) {
