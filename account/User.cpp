@@ -7,9 +7,9 @@
 #include <memory>
 #include <sstream>
 
-#include "account/FileUtil.h"
-#include "account/StringUtil.h"
-#include "account/VersionInfo.h"
+#include "platform/FileUtil.h"
+#include "platform/StringUtil.h"
+#include "platform/VersionInfo.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 

@@ -18,7 +18,7 @@
 #include "recognition/job/EngineChoice.h"
 #include "recognition/job/RecogCtrl.h"
 #include "service/HttpAction.h"
-#include "service/JobWiring.h"
+#include "app/JobWiring.h"
 #include "service/ServiceRequests.h"
 #include "service/Statistics.h"
 #include "ui/MainWnd.h"

@@ -7,7 +7,7 @@
 #include <exception>
 #include <thread>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "service/HttpAction.h"
 
 namespace nimbus::app {

@@ -1,8 +1,8 @@
 #include "cli/CliOptions.h"
 
-#include <fstream>
 #include <map>
 
+#include "platform/FileUtil.h"
 #include "recognition/RecogTypes.h"
 
 namespace nimbus::cli {
@@ -16,12 +16,6 @@ const std::map<std::string, std::int32_t> kTypes = {
 };
 
 const std::map<std::string, std::int32_t> kFormats = {{"txt", 0}, {"doc", 1}, {"docx", 2}};
-
-bool StartsWithPdfSignature(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    char head[4] = {};
-    return in.read(head, 4) && std::string(head, 4) == "%PDF";
-}
 
 }  // namespace
 
@@ -132,7 +126,7 @@ std::int32_t ChooseType(const Options& options) {
         return *options.type;
     }
     for (const auto& file : options.files) {
-        if (!StartsWithPdfSignature(file)) {
+        if (!HasPdfSignature(file)) {
             return Picture;
         }
     }

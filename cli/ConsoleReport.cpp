@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "recognition/job/JobReport.h"
 
 namespace nimbus::cli {

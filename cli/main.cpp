@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "account/FileUtil.h"
-#include "account/StringUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/StringUtil.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
 #include "platform/MessageLoop.h"
@@ -19,7 +19,7 @@
 #include "recognition/job/RecogCtrl.h"
 #include "recognition/local/OpenMpLimit.h"
 #include "recognition/local/TesseractEngine.h"
-#include "service/JobWiring.h"
+#include "app/JobWiring.h"
 
 namespace fs = std::filesystem;
 using namespace nimbus;

@@ -5,6 +5,13 @@ if(NIMBUS_SANITIZE)
   add_compile_options(${_nimbus_san})
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(NIMBUS_TSAN)
+  if(NIMBUS_SANITIZE)
+    message(FATAL_ERROR "NIMBUS_TSAN and NIMBUS_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # Warnings are errors in our own code; third-party headers come in as system includes.
 function(nimbus_warnings target)

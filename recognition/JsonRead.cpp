@@ -7,7 +7,7 @@
 
 #include <json/reader.h>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 
 namespace nimbus::ocr {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "recognition/JsonRead.h"
 
 namespace nimbus::ocr {

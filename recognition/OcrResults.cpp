@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 
 namespace nimbus {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "account/MachineInfo.h"
-#include "account/VersionInfo.h"
+#include "platform/MachineInfo.h"
+#include "platform/VersionInfo.h"
 #include "platform/BuiltinSettings.h"
 #include "service/HttpAction.h"
 

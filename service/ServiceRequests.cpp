@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "account/User.h"
 #include "platform/Messages.h"
 #include "service/DownloadFile.h"

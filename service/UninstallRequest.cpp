@@ -1,6 +1,6 @@
 #include "service/UninstallRequest.h"
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "platform/BuiltinSettings.h"
 #include "service/HttpAction.h"
 #include "service/ServiceAddress.h"

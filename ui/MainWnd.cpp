@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "account/User.h"
 #include "platform/Folders.h"
 #include "platform/skin/ControlText.h"
@@ -26,7 +26,7 @@
 #include "service/ServiceRequests.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageWnd.h"
-#include "ui/TipSettings.h"
+#include "platform/Settings.h"
 #include "ui/TipWnd.h"
 #include "ui/shell/DesktopActions.h"
 #include "ui/shell/InputFiles.h"
@@ -368,10 +368,10 @@ void CMainWnd::CopyResult() {
         return;
     }
     clipboard->setText(QString::fromStdWString(skin::TextOf(box)));
-    if (ReadCopyToClipbrDTip()) {
+    if (config::CopyToClipboardTip()) {
         bool dontAskAgain = false;
         ShowTip(Widget(), L"已成功复制到剪切板。", false, &dontAskAgain);
-        WriteCopyToClipbrDTip(!dontAskAgain);
+        config::SetCopyToClipboardTip(!dontAskAgain);
     }
 }
 

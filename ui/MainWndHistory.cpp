@@ -8,10 +8,10 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "recognition/job/RecogCtrl.h"
 #include "ui/MainWnd.h"
-#include "ui/TipSettings.h"
+#include "platform/Settings.h"
 #include "ui/TipWnd.h"
 #include "ui/shell/DesktopActions.h"
 
@@ -187,10 +187,10 @@ int CMainWnd::RowOfSender(QWidget* sender) const {
 }
 
 void CMainWnd::DeleteAllHistory() {
-    if (ReadDeleteAllhistoryTip()) {
+    if (config::DeleteAllHistoryTip()) {
         bool dontAskAgain = false;
         const int answer = ShowTip(Widget(), L"即将批量删除历史文件，是否继续操作？", true, &dontAskAgain);
-        WriteDeleteAllhistoryTip(!dontAskAgain);
+        config::SetDeleteAllHistoryTip(!dontAskAgain);
         if (answer != 2) {
             return;
         }
@@ -207,10 +207,10 @@ void CMainWnd::DeleteAllHistory() {
 }
 
 void CMainWnd::DeleteHistoryRow(int row) {
-    if (ReadDeletehistoryItenTip()) {
+    if (config::DeleteHistoryItemTip()) {
         bool dontAskAgain = false;
         const int answer = ShowTip(Widget(), L"此操作将删除历史文件，是否继续操作？", true, &dontAskAgain);
-        WriteDeletehistoryItenTip(!dontAskAgain);
+        config::SetDeleteHistoryItemTip(!dontAskAgain);
         if (answer != 2) {
             return;
         }

@@ -4,7 +4,7 @@
 #include <json/value.h>
 #include <QWidget>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "account/User.h"
 #include "platform/BuiltinSettings.h"
 #include "platform/Messages.h"

@@ -1,6 +1,6 @@
 #include "ui/RecogOutputSettings.h"
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 
 namespace nimbus {
 

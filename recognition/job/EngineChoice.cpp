@@ -4,7 +4,7 @@
 
 #include "platform/BuiltinSettings.h"
 #include "platform/Folders.h"
-#include "platform/IniFile.h"
+#include "platform/Settings.h"
 
 namespace nimbus {
 
@@ -28,8 +28,7 @@ EngineKind ConfiguredEngineKind() {
             return *kind;
         }
     }
-    const std::string fromConfig =
-        platform::ReadIniString(platform::ConfigIniPath(), "config", "OcrEngine", "");
+    const std::string fromConfig = config::OcrEngine();
     if (auto kind = ParseEngineKind(fromConfig)) {
         return *kind;
     }

@@ -1,6 +1,6 @@
 #include "recognition/job/JobReport.h"
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 
 namespace nimbus {
 

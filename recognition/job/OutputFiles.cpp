@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <ctime>
 
-#include "account/FileUtil.h"
-#include "account/RunSoftware.h"
-#include "account/StringUtil.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileUtil.h"
 #include "platform/Folders.h"
-#include "platform/IniFile.h"
+#include "platform/RunSoftware.h"
+#include "platform/Settings.h"
+#include "platform/StringUtil.h"
 #include "recognition/job/RecogCtrl.h"
 #include "recognition/pdf/ProcessPdf.h"
 #include "tools/wordwright/WordwrightProtocol.h"
@@ -21,8 +21,6 @@ namespace nimbus {
 namespace fs = std::filesystem;
 
 namespace {
-
-const char kSection[] = "config";
 
 std::string ExtensionFor(std::int32_t outType, std::int32_t type) {
     switch (outType) {
@@ -55,19 +53,17 @@ fs::path FreeName(const fs::path& folder, const std::string& stem, const std::st
 
 CRecogCtrl::CRecogCtrl() {
     defaultSavePath_ = platform::DesktopFolder() / "NimbusOCR文字识别结果";
-    const fs::path ini = platform::ConfigIniPath();
-    useDefaultSavePath_ = platform::ReadIniInt(ini, kSection, "IsNormalSavePath", 1) != 0;
-    std::string saved = platform::ReadIniString(ini, kSection, "SavePath", "");
+    useDefaultSavePath_ = config::UseDefaultSavePath();
+    std::string saved = config::SavePath();
     savePath_ = saved.empty() ? defaultSavePath_ : fs::path(saved);
-    outType_ = platform::ReadIniInt(ini, kSection, "outType", 1);
+    outType_ = config::OutType();
     wordTool_ = platform::ProgramFolder() / wordwright::kProgramName;
     pdfLoop_ = recognition::ProcessPdf;
 }
 
 void CRecogCtrl::SetSavePath(bool useDefault, const fs::path& folder) {
-    const fs::path ini = platform::ConfigIniPath();
     useDefaultSavePath_ = useDefault;
-    platform::WriteIniString(ini, kSection, "IsNormalSavePath", useDefault ? "1" : "0");
+    config::SetUseDefaultSavePath(useDefault);
     if (folder.empty() && !useDefault) {
         return;
     }
@@ -79,13 +75,13 @@ void CRecogCtrl::SetSavePath(bool useDefault, const fs::path& folder) {
     if (!chosen.empty() && chosen != savePath_) {
         CreateDirectoryTree(chosen);
         savePath_ = chosen;
-        platform::WriteIniString(ini, kSection, "SavePath", chosen.string());
+        config::SetSavePath(chosen.string());
     }
 }
 
 void CRecogCtrl::SetOutType(std::int32_t outType) {
     outType_ = outType;
-    platform::WriteIniString(platform::ConfigIniPath(), kSection, "outType", std::to_string(outType));
+    config::SetOutType(outType);
 }
 
 bool CRecogCtrl::SaveResults() {

@@ -4,8 +4,8 @@
 #include <ctime>
 #include <thread>
 
-#include "account/FileUtil.h"
-#include "account/StringUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/StringUtil.h"
 #include "platform/Folders.h"
 #include "platform/Messages.h"
 #include "recognition/job/RecogCtrl.h"

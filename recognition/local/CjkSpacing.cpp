@@ -1,6 +1,6 @@
 #include "recognition/local/CjkSpacing.h"
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 
 namespace nimbus {
 

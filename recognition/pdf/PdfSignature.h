@@ -3,10 +3,11 @@
 
 #include <filesystem>
 
+#include "platform/FileUtil.h"
+
 namespace nimbus::recognition {
 
-// The file opens and its first four bytes are "%PDF".
-bool HasPdfSignature(const std::filesystem::path& path);
+using nimbus::HasPdfSignature;
 
 // A fresh MuPDF context opens the file as a PDF and HasPdfSignature holds. Everything is
 // released again before returning.

@@ -15,25 +15,13 @@
 
 #include <mupdf/ucdn.h>
 
+#include "platform/UniqueHandle.h"
+
 namespace nimbus::recognition {
 
 namespace {
 
-class PatternHolder {
-public:
-    explicit PatternHolder(FcPattern* pattern) noexcept : pattern_(pattern) {}
-    ~PatternHolder() {
-        if (pattern_ != nullptr) {
-            FcPatternDestroy(pattern_);
-        }
-    }
-    PatternHolder(const PatternHolder&) = delete;
-    PatternHolder& operator=(const PatternHolder&) = delete;
-    FcPattern* Get() const noexcept { return pattern_; }
-
-private:
-    FcPattern* pattern_;
-};
+using PatternHolder = UniqueHandle<FcPattern, FcPatternDestroy>;
 
 struct FontFile {
     std::string path;
@@ -46,34 +34,34 @@ struct FontFile {
 // covered when given, so a Latin font is never handed out for Chinese text.
 std::optional<FontFile> Match(const std::string& family, const char* language, bool bold, bool italic) {
     PatternHolder pattern(FcPatternCreate());
-    if (pattern.Get() == nullptr) {
+    if (pattern.get() == nullptr) {
         return std::nullopt;
     }
     if (!family.empty()) {
-        FcPatternAddString(pattern.Get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     }
     if (language != nullptr) {
-        FcPatternAddString(pattern.Get(), FC_LANG, reinterpret_cast<const FcChar8*>(language));
+        FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(language));
     }
-    FcPatternAddInteger(pattern.Get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern.Get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    if (FcConfigSubstitute(nullptr, pattern.Get(), FcMatchPattern) == FcFalse) {
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern) == FcFalse) {
         return std::nullopt;
     }
-    FcDefaultSubstitute(pattern.Get());
+    FcDefaultSubstitute(pattern.get());
 
     FcResult result = FcResultNoMatch;
-    PatternHolder match(FcFontMatch(nullptr, pattern.Get(), &result));
-    if (match.Get() == nullptr || result != FcResultMatch) {
+    PatternHolder match(FcFontMatch(nullptr, pattern.get(), &result));
+    if (match.get() == nullptr || result != FcResultMatch) {
         return std::nullopt;
     }
     FcChar8* file = nullptr;
-    if (FcPatternGetString(match.Get(), FC_FILE, 0, &file) != FcResultMatch || file == nullptr) {
+    if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || file == nullptr) {
         return std::nullopt;
     }
     if (language != nullptr) {
         FcLangSet* languages = nullptr;
-        if (FcPatternGetLangSet(match.Get(), FC_LANG, 0, &languages) != FcResultMatch ||
+        if (FcPatternGetLangSet(match.get(), FC_LANG, 0, &languages) != FcResultMatch ||
             FcLangSetHasLang(languages, reinterpret_cast<const FcChar8*>(language)) != FcLangEqual) {
             return std::nullopt;
         }
@@ -81,14 +69,14 @@ std::optional<FontFile> Match(const std::string& family, const char* language, b
     FontFile found;
     found.path = reinterpret_cast<const char*>(file);
     int index = 0;
-    if (FcPatternGetInteger(match.Get(), FC_INDEX, 0, &index) == FcResultMatch) {
+    if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) == FcResultMatch) {
         found.index = index;
     }
     FcChar8* text = nullptr;
-    if (FcPatternGetString(match.Get(), FC_FAMILY, 0, &text) == FcResultMatch && text != nullptr) {
+    if (FcPatternGetString(match.get(), FC_FAMILY, 0, &text) == FcResultMatch && text != nullptr) {
         found.family = reinterpret_cast<const char*>(text);
     }
-    if (FcPatternGetString(match.Get(), FC_POSTSCRIPT_NAME, 0, &text) == FcResultMatch && text != nullptr) {
+    if (FcPatternGetString(match.get(), FC_POSTSCRIPT_NAME, 0, &text) == FcResultMatch && text != nullptr) {
         found.postscriptName = reinterpret_cast<const char*>(text);
     }
     return found;

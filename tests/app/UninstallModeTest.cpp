@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "account/MachineInfo.h"
-#include "account/RunSoftware.h"
-#include "account/StringUtil.h"
-#include "account/VersionInfo.h"
+#include "platform/MachineInfo.h"
+#include "platform/RunSoftware.h"
+#include "platform/StringUtil.h"
+#include "platform/VersionInfo.h"
 #include "tests/standins/ServiceStandin.h"
 
 namespace nimbus::test {

@@ -10,7 +10,7 @@
 
 #include "platform/MessageLoop.h"
 #include "platform/Messages.h"
-#include "recognition/BaiduOCR.h"
+#include "recognition/cloud/BaiduOCR.h"
 #include "recognition/job/JobReport.h"
 #include "recognition/job/RecogCtrl.h"
 #include "tests/pdf/PdfFixtures.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recognition/BaiduOCR.h"
+#include "recognition/cloud/BaiduOCR.h"
 #include "tests/standins/OcrStandin.h"
 #include "tests/support/TempFolder.h"
 

@@ -7,10 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "account/MachineInfo.h"
-#include "account/StringUtil.h"
+#include "platform/MachineInfo.h"
+#include "platform/StringUtil.h"
 #include "account/User.h"
-#include "account/VersionInfo.h"
+#include "platform/VersionInfo.h"
 #include "service/ServiceRequests.h"
 #include "service/Statistics.h"
 #include "tests/service/ServiceFixture.h"

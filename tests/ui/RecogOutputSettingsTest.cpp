@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/skin/Buttons.h"

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <system_error>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "account/FileUtil.h"
-#include "account/StringUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/StringUtil.h"
 #include "recognition/RecogTypes.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "recognition/BaiduOCR.h"
+#include "recognition/cloud/BaiduOCR.h"
 
 #include <optional>
 #include <utility>
@@ -6,10 +6,10 @@
 #include <json/value.h>
 #include <QByteArray>
 
-#include "recognition/FormEncoding.h"
+#include "recognition/cloud/FormEncoding.h"
 #include "recognition/ImagePreparer.h"
 #include "recognition/OcrReplyReader.h"
-#include "recognition/OcrServiceClient.h"
+#include "recognition/cloud/OcrServiceClient.h"
 
 namespace nimbus {
 

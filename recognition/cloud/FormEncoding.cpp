@@ -1,4 +1,4 @@
-#include "recognition/FormEncoding.h"
+#include "recognition/cloud/FormEncoding.h"
 
 namespace nimbus::ocr {
 

@@ -1,4 +1,4 @@
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "account/VersionInfo.h"
+#include "platform/VersionInfo.h"
 
 #include <cstdio>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "platform/BuildConfig.h"
 
 namespace nimbus {

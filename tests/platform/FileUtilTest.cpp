@@ -1,4 +1,4 @@
-#include "account/FileUtil.h"
+#include "platform/FileUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "recognition/CurlTransfer.h"
+#include "recognition/cloud/CurlTransfer.h"
 
 #include <mutex>
 #include <string>

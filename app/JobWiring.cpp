@@ -1,6 +1,6 @@
-#include "service/JobWiring.h"
+#include "app/JobWiring.h"
 
-#include "recognition/BaiduOCR.h"
+#include "recognition/cloud/BaiduOCR.h"
 #include "recognition/local/LocalOcr.h"
 #include "service/HttpAction.h"
 #include "service/ServiceRequests.h"

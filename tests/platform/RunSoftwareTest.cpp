@@ -1,4 +1,4 @@
-#include "account/RunSoftware.h"
+#include "platform/RunSoftware.h"
 
 #include <signal.h>
 
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "tests/support/TempFolder.h"
 
 namespace nimbus {

@@ -1,4 +1,4 @@
-#include "ui/TipSettings.h"
+#include "platform/Settings.h"
 
 #include <filesystem>
 #include <functional>
@@ -18,9 +18,9 @@ struct TipKey {
 };
 
 const TipKey kKeys[] = {
-    {"CopyToClipbrDTip", ReadCopyToClipbrDTip, WriteCopyToClipbrDTip},
-    {"DeleteAllhistoryTip", ReadDeleteAllhistoryTip, WriteDeleteAllhistoryTip},
-    {"DeletehistoryItenTip", ReadDeletehistoryItenTip, WriteDeletehistoryItenTip},
+    {"CopyToClipbrDTip", config::CopyToClipboardTip, config::SetCopyToClipboardTip},
+    {"DeleteAllhistoryTip", config::DeleteAllHistoryTip, config::SetDeleteAllHistoryTip},
+    {"DeletehistoryItenTip", config::DeleteHistoryItemTip, config::SetDeleteHistoryItemTip},
 };
 
 TEST(TipSettings, ReadAsOnUnlessTheValueIsZeroOrNoNumber) {
@@ -52,10 +52,10 @@ TEST(TipSettings, WritersStoreOneOrZeroUnderTheirOwnKey) {
         EXPECT_EQ(platform::ReadIniString(ini, "config", k.key), "1");
     }
     // Each key is its own: turning one off leaves the others on.
-    ASSERT_TRUE(WriteDeleteAllhistoryTip(false));
-    EXPECT_TRUE(ReadCopyToClipbrDTip());
-    EXPECT_TRUE(ReadDeletehistoryItenTip());
-    EXPECT_FALSE(ReadDeleteAllhistoryTip());
+    ASSERT_TRUE(config::SetDeleteAllHistoryTip(false));
+    EXPECT_TRUE(config::CopyToClipboardTip());
+    EXPECT_TRUE(config::DeleteHistoryItemTip());
+    EXPECT_FALSE(config::DeleteAllHistoryTip());
 }
 
 }  // namespace

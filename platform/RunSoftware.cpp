@@ -1,4 +1,4 @@
-#include "account/RunSoftware.h"
+#include "platform/RunSoftware.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <set>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 
 extern char** environ;
 
@@ -54,18 +54,18 @@ private:
     std::set<pid_t> running_;
 };
 
-// posix_spawn's attributes and file actions, released on every path.
+// posix_spawn's attributes and file actions. Each is destroyed only if its init succeeded.
 struct SpawnSetup {
     posix_spawnattr_t attributes{};
     posix_spawn_file_actions_t actions{};
+    bool attributesReady = false;
+    bool actionsReady = false;
     bool ok = false;
 
     SpawnSetup() {
-        if (posix_spawnattr_init(&attributes) != 0) {
-            return;
-        }
-        if (posix_spawn_file_actions_init(&actions) != 0) {
-            posix_spawnattr_destroy(&attributes);
+        attributesReady = posix_spawnattr_init(&attributes) == 0;
+        actionsReady = attributesReady && posix_spawn_file_actions_init(&actions) == 0;
+        if (!actionsReady) {
             return;
         }
         sigset_t defaults;
@@ -85,8 +85,12 @@ struct SpawnSetup {
              posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0;
     }
     ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        if (actionsReady) {
+            posix_spawn_file_actions_destroy(&actions);
+        }
+        if (attributesReady) {
+            posix_spawnattr_destroy(&attributes);
+        }
     }
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
@@ -122,6 +126,7 @@ CRunSoftwareUtil::Result CRunSoftwareUtil::RunAndReport(const std::wstring& prog
         return result;
     }
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (std::string& text : argv) {
         pointers.push_back(text.data());
     }

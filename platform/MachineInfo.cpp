@@ -1,4 +1,4 @@
-#include "account/MachineInfo.h"
+#include "platform/MachineInfo.h"
 
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
@@ -11,7 +11,7 @@
 #include <map>
 #include <system_error>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "platform/Folders.h"
 
 namespace nimbus {

@@ -1,12 +1,15 @@
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cwctype>
+
+#include "platform/UniqueHandle.h"
 
 namespace nimbus {
 
@@ -15,16 +18,14 @@ namespace {
 // One iconv converter, opened per call so concurrent callers never share state.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (Ok()) {
-            iconv_close(handle_);
+    Converter(const char* to, const char* from) {
+        iconv_t opened = iconv_open(to, from);
+        if (opened != reinterpret_cast<iconv_t>(-1)) {
+            handle_.reset(opened);
         }
     }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
 
-    bool Ok() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+    bool Ok() const { return handle_ != nullptr; }
 
     // Converts the whole input. With `substitute`, an input byte that cannot be converted is
     // skipped and an unrepresentable character becomes `substitute` in the output encoding;
@@ -41,7 +42,7 @@ public:
         while (inLeft > 0) {
             char* out = buffer;
             std::size_t outLeft = sizeof buffer;
-            std::size_t result = iconv(handle_, &in, &inLeft, &out, &outLeft);
+            std::size_t result = iconv(handle_.get(), &in, &inLeft, &out, &outLeft);
             output.append(buffer, sizeof buffer - outLeft);
             if (result != static_cast<std::size_t>(-1)) {
                 continue;
@@ -57,17 +58,17 @@ public:
             std::size_t skip = std::min(unitSize, inLeft);
             in += skip;
             inLeft -= skip;
-            iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+            iconv(handle_.get(), nullptr, nullptr, nullptr, nullptr);
         }
         char* out = buffer;
         std::size_t outLeft = sizeof buffer;
-        iconv(handle_, nullptr, nullptr, &out, &outLeft);
+        iconv(handle_.get(), nullptr, nullptr, &out, &outLeft);
         output.append(buffer, sizeof buffer - outLeft);
         return true;
     }
 
 private:
-    iconv_t handle_;
+    UniqueHandle<void, iconv_close> handle_;
 };
 
 std::string UpToNul(const std::string& text) {
@@ -78,7 +79,7 @@ std::wstring UpToNul(const std::wstring& text) {
 }
 
 bool IsScalarValue(wchar_t c) {
-    auto value = static_cast<std::uint32_t>(c);
+    auto value = std::bit_cast<std::uint32_t>(c);
     return value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
 }
 
@@ -94,7 +95,7 @@ bool ToUcs4(const std::wstring& text, std::string& out, const wchar_t* replaceme
             }
             c = *replacement;
         }
-        auto value = static_cast<std::uint32_t>(c);
+        auto value = std::bit_cast<std::uint32_t>(c);
         out.push_back(static_cast<char>(value & 0xFF));
         out.push_back(static_cast<char>((value >> 8) & 0xFF));
         out.push_back(static_cast<char>((value >> 16) & 0xFF));
@@ -115,8 +116,6 @@ std::wstring FromUcs4(const std::string& bytes) {
     }
     return out;
 }
-
-const wchar_t kReplacementChar = 0xFFFD;
 
 std::wstring DecodeToWide(const std::string& text, const char* charset, bool strict) {
     Converter converter("UCS-4LE", charset);
@@ -220,9 +219,13 @@ std::string Utf8ToAnsi(const std::string& text) {
     return WideToAnsi(wide);
 }
 
-std::wstring PathToWide(const std::filesystem::path& path) { return Utf8ToWide(path.string()); }
+std::wstring PathToWide(const std::filesystem::path& path) {
+    return Utf8ToWide(path.string());
+}
 
-std::filesystem::path WideToPath(const std::wstring& text) { return std::filesystem::path(WideToUtf8(text)); }
+std::filesystem::path WideToPath(const std::wstring& text) {
+    return std::filesystem::path(WideToUtf8(text));
+}
 
 std::wstring Int64ToWide(std::int64_t value) {
     return std::to_wstring(value);

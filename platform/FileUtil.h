@@ -8,6 +8,9 @@ namespace nimbus {
 
 // True when the name ends in ".pdf" (any case) and the file begins with "%PDF".
 bool IsPdfFile(const std::filesystem::path& path);
+// The file is a regular file whose first four bytes are "%PDF": how a PDF is told from a
+// picture, whatever its name. Never blocks (a FIFO gives false).
+bool HasPdfSignature(const std::filesystem::path& path);
 
 // True when the path already exists (as anything) or was created with its missing parents.
 bool CreateDirectoryTree(const std::filesystem::path& path);

@@ -9,7 +9,7 @@
 
 #include <json/value.h>
 
-#include "recognition/FormEncoding.h"
+#include "recognition/cloud/FormEncoding.h"
 
 namespace nimbus::ocr {
 

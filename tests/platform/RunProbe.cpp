@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "account/RunSoftware.h"
-#include "account/StringUtil.h"
+#include "platform/RunSoftware.h"
+#include "platform/StringUtil.h"
 
 int main(int argc, char** argv) {
     if (argc >= 4 && std::string(argv[1]) == "report") {

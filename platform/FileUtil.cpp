@@ -1,9 +1,17 @@
-#include "account/FileUtil.h"
+#include "platform/FileUtil.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <system_error>
+
+#include "platform/UniqueHandle.h"
 
 namespace nimbus {
 
@@ -21,13 +29,34 @@ bool IsPdfFile(const fs::path& path) {
     if (extension != ".pdf") {
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    return HasPdfSignature(path);
+}
+
+bool HasPdfSignature(const fs::path& path) {
+    // Non-blocking, and only regular files: a FIFO or a device named like a document must not
+    // hang the caller.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         return false;
     }
-    char head[5] = {};
-    in.read(head, 4);
-    return in.gcount() == 4 && std::string(head, 4) == "%PDF";
+    UniqueFd file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    char head[4] = {};
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        ssize_t n = ::read(fd, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return std::memcmp(head, "%PDF", 4) == 0;
 }
 
 bool CreateDirectoryTree(const fs::path& path) {

@@ -1,8 +1,8 @@
-#include "account/MachineInfo.h"
+#include "platform/MachineInfo.h"
 
 #include <gtest/gtest.h>
 
-#include "account/VersionInfo.h"
+#include "platform/VersionInfo.h"
 #include "tests/support/TempFolder.h"
 
 namespace nimbus {

@@ -1,11 +1,11 @@
-#include "recognition/OcrServiceClient.h"
+#include "recognition/cloud/OcrServiceClient.h"
 
 #include <ctime>
 #include <utility>
 
-#include "account/StringUtil.h"
+#include "platform/StringUtil.h"
 #include "platform/BuiltinSettings.h"
-#include "recognition/CurlTransfer.h"
+#include "recognition/cloud/CurlTransfer.h"
 #include "recognition/JsonRead.h"
 
 namespace nimbus::ocr {

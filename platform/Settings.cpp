@@ -1,0 +1,69 @@
+#include "platform/Settings.h"
+
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+
+namespace nimbus::config {
+
+namespace {
+
+int ReadInt(const char* key, int fallback) {
+    return platform::ReadIniInt(platform::ConfigIniPath(), kSection, key, fallback);
+}
+
+std::string ReadString(const char* key) {
+    return platform::ReadIniString(platform::ConfigIniPath(), kSection, key, "");
+}
+
+bool Write(const char* key, const std::string& value) {
+    return platform::WriteIniString(platform::ConfigIniPath(), kSection, key, value);
+}
+
+bool WriteFlag(const char* key, bool on) {
+    return Write(key, on ? "1" : "0");
+}
+
+}  // namespace
+
+bool UseDefaultSavePath() {
+    return ReadInt(kUseDefaultSavePathKey, 1) != 0;
+}
+bool SetUseDefaultSavePath(bool useDefault) {
+    return WriteFlag(kUseDefaultSavePathKey, useDefault);
+}
+std::string SavePath() {
+    return ReadString(kSavePathKey);
+}
+bool SetSavePath(const std::string& folder) {
+    return Write(kSavePathKey, folder);
+}
+int OutType() {
+    return ReadInt(kOutTypeKey, 1);
+}
+bool SetOutType(int outType) {
+    return Write(kOutTypeKey, std::to_string(outType));
+}
+std::string OcrEngine() {
+    return ReadString(kOcrEngineKey);
+}
+
+bool CopyToClipboardTip() {
+    return ReadInt(kCopyToClipboardTipKey, 1) != 0;
+}
+bool SetCopyToClipboardTip(bool on) {
+    return WriteFlag(kCopyToClipboardTipKey, on);
+}
+bool DeleteAllHistoryTip() {
+    return ReadInt(kDeleteAllHistoryTipKey, 1) != 0;
+}
+bool SetDeleteAllHistoryTip(bool on) {
+    return WriteFlag(kDeleteAllHistoryTipKey, on);
+}
+bool DeleteHistoryItemTip() {
+    return ReadInt(kDeleteHistoryItemTipKey, 1) != 0;
+}
+bool SetDeleteHistoryItemTip(bool on) {
+    return WriteFlag(kDeleteHistoryItemTipKey, on);
+}
+
+}  // namespace nimbus::config

@@ -1,0 +1,45 @@
+#pragma once
+// The user's settings in config.ini: the one place that knows the file's section and keys.
+//
+// Every key lives in the section "config" and is read or written on its own, so an absent file
+// or key reads as its default and a write creates what is missing. A write returns false when
+// the file could not be written; the change is then lost and callers carry on with the new
+// value for the rest of the run. Some key names are misspelt in files users already have: they
+// stay exactly as they are.
+
+#include <string>
+
+namespace nimbus::config {
+
+inline constexpr char kSection[] = "config";
+
+inline constexpr char kUseDefaultSavePathKey[] = "IsNormalSavePath";
+inline constexpr char kSavePathKey[] = "SavePath";
+inline constexpr char kOutTypeKey[] = "outType";
+inline constexpr char kOcrEngineKey[] = "OcrEngine";
+inline constexpr char kCopyToClipboardTipKey[] = "CopyToClipbrDTip";
+inline constexpr char kDeleteAllHistoryTipKey[] = "DeleteAllhistoryTip";
+inline constexpr char kDeleteHistoryItemTipKey[] = "DeletehistoryItenTip";
+
+// Where results are saved: the default folder (1, the default) or SavePath.
+bool UseDefaultSavePath();
+bool SetUseDefaultSavePath(bool useDefault);
+// The chosen results folder; "" when none was chosen.
+std::string SavePath();
+bool SetSavePath(const std::string& folder);
+// 0 .txt, 1 .doc (the default), 2 .docx.
+int OutType();
+bool SetOutType(int outType);
+// "local", "cloud" or "" when not set.
+std::string OcrEngine();
+
+// The three "不再提示" switches: absent reads as on; a value that does not begin with a number
+// reads as 0, that is off.
+bool CopyToClipboardTip();
+bool SetCopyToClipboardTip(bool on);
+bool DeleteAllHistoryTip();
+bool SetDeleteAllHistoryTip(bool on);
+bool DeleteHistoryItemTip();
+bool SetDeleteHistoryItemTip(bool on);
+
+}  // namespace nimbus::config
