@@ -1,6 +1,7 @@
 #include "app/JobWiring.h"
 
 #include "recognition/cloud/BaiduOCR.h"
+#include "recognition/cloud/CloudOcr.h"
 #include "recognition/local/LocalOcr.h"
 #include "service/HttpAction.h"
 #include "service/ServiceRequests.h"
@@ -17,7 +18,7 @@ void WireRecognition(CRecogCtrl& ctrl, EngineKind engine) {
     };
     if (engine == EngineKind::Cloud) {
         hooks.requestConfiguration = [] { service::RequestConfiguration(); };
-        ctrl.SetEngine(CBaiduOCR::GetInstance());
+        ctrl.SetEngine(std::make_shared<CCloudOcr>(CBaiduOCR::GetInstance()));
         ctrl.SetNeedsCredentials(true);
     } else {
         ctrl.SetEngine(std::make_shared<CLocalOcr>());

@@ -94,12 +94,22 @@ std::string FailureReport(const CRecogCtrl& ctrl) {
         withPages.insert(page.fileIndex);
     }
     for (std::size_t i = 0; i < ctrl.FileCount(); ++i) {
-        if (withPages.count(static_cast<std::int32_t>(i)) == 0) {
+        if (withPages.count(static_cast<std::int32_t>(i)) == 0 && !ctrl.FileProblem(i).empty()) {
             if (report.empty()) {
                 report = "以下文件识别失败：\n";
             }
-            report += ctrl.GetFile(i).filename().string() +
-                      " (no page could be read: damaged, empty or password-protected)\n";
+            report += ctrl.GetFile(i).filename().string() + " (" + ctrl.FileProblem(i) + ")\n";
+        }
+    }
+    // Why an item failed, where the job knows more than its code says.
+    for (std::size_t j = 0; j < ctrl.Pages().size() && j < ctrl.codes.size(); ++j) {
+        const RecogPage& page = ctrl.Pages()[j];
+        if (ctrl.codes[j] != 0 && !page.problem.empty()) {
+            std::string name = ctrl.GetFile(static_cast<std::size_t>(page.fileIndex)).filename().string();
+            if (page.pageCount > 1) {
+                name += " page " + std::to_string(page.pageNumber);
+            }
+            report += "  " + name + ": " + page.problem + "\n";
         }
     }
     std::set<std::int32_t> seen;

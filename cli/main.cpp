@@ -1,52 +1,97 @@
 // nimbus-ocr-cli: one recognition job from the command line, with the same controller the
 // window uses, registered as a console receiver of the job's messages.
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 
-#include <chrono>
+#include <atomic>
 #include <cstdio>
-#include <fstream>
+#include <thread>
 
-#include "platform/FileUtil.h"
-#include "platform/StringUtil.h"
+#include "app/JobWiring.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
+#include "platform/FileUtil.h"
+#include "platform/InputFile.h"
 #include "platform/MessageLoop.h"
 #include "platform/Messages.h"
+#include "platform/StringUtil.h"
 #include "platform/WorkFolderUse.h"
+#include "recognition/job/JobInput.h"
 #include "recognition/job/RecogCtrl.h"
 #include "recognition/local/OpenMpLimit.h"
 #include "recognition/local/TesseractEngine.h"
-#include "app/JobWiring.h"
 
 namespace fs = std::filesystem;
 using namespace nimbus;
 
 namespace {
 
+// The status of a run that was stopped by SIGINT or SIGTERM (what was recognised is saved).
+constexpr int kStoppedStatus = 130;
+
+// Turns SIGINT and SIGTERM into a stop request for the running job: the job ends after the
+// picture or page at hand and its results are saved as usual. A second signal ends the
+// program at once. The signals are blocked in every thread and taken by one waiting thread,
+// so nothing runs inside a signal handler.
+class StopOnSignal {
+public:
+    StopOnSignal() {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        sigaddset(&signals_, SIGUSR2);  // ends the waiting thread
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+        waiter_ = std::thread([this] {
+            int signal = 0;
+            while (sigwait(&signals_, &signal) == 0 && signal != SIGUSR2) {
+                if (stopped_.exchange(true)) {
+                    _exit(kStoppedStatus);
+                }
+                CRecogCtrl::GetInstance()->RequestStop();
+            }
+        });
+    }
+    ~StopOnSignal() {
+        pthread_kill(waiter_.native_handle(), SIGUSR2);
+        waiter_.join();
+    }
+    StopOnSignal(const StopOnSignal&) = delete;
+    StopOnSignal& operator=(const StopOnSignal&) = delete;
+    bool Stopped() const { return stopped_.load(); }
+
+private:
+    sigset_t signals_{};
+    std::atomic<bool> stopped_{false};
+    std::thread waiter_;
+};
+
+// Opens the file as the job will (never blocking on a FIFO or a device).
 bool Readable(const fs::path& file, std::string& why) {
-    std::error_code error;
-    if (!fs::exists(file, error)) {
-        why = "no such file";
-        return false;
-    }
-    if (fs::is_directory(file, error)) {
-        why = "is a folder";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        why = "cannot be opened";
-        return false;
-    }
-    return true;
+    platform::InputFile input = platform::InputFile::Open(file, kMaxPdfFileBytes);
+    why = input.Problem();
+    return input.IsOpen();
 }
 
-int RunJob(const cli::Options& options, cli::ConsoleReport& report) {
+int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOnSignal& signals) {
     auto ctrl = CRecogCtrl::GetInstance();
-    ctrl->type = cli::ChooseType(options);
+    std::vector<fs::path> files;
+    bool someUnreadable = false;
+    for (const fs::path& file : options.files) {
+        std::string why;
+        if (Readable(file, why)) {
+            files.push_back(fs::absolute(file));
+        } else {
+            report.Error("cannot read " + file.string() + ": " + why);
+            someUnreadable = true;
+        }
+    }
+    cli::Options readable = options;
+    readable.files = files;
+    ctrl->type = cli::ChooseType(readable);
     if (options.outDir) {
         ctrl->OverrideSavePath(fs::absolute(*options.outDir));
     }
@@ -62,18 +107,9 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report) {
         }
     }
     WireRecognition(*ctrl, engine);
+    // The page pictures are only kept for the window's compare view; a console run has none.
+    ctrl->SetKeepPageImages(false);
 
-    std::vector<fs::path> files;
-    bool someUnreadable = false;
-    for (const fs::path& file : options.files) {
-        std::string why;
-        if (Readable(file, why)) {
-            files.push_back(fs::absolute(file));
-        } else {
-            report.Error("cannot read " + file.string() + ": " + why);
-            someUnreadable = true;
-        }
-    }
     if (files.empty() || (ctrl->type == IdCard && files.size() != 2)) {
         report.Error("no readable input");
         return 2;
@@ -89,12 +125,10 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report) {
     // A windowed program starting meanwhile must not take this job's work folder for a left-over.
     platform::WorkFolderUse workFolders;
     platform::MessageLoop loop;
-    bool done = false;
     auto receiver = loop.Register([&](const platform::PostedMessage& message) {
-        if (message.message == WM_RECOG_PROGRESS && message.lParam != 0) {
-            report.Progress(*ctrl, *reinterpret_cast<const ProgressInfo*>(message.lParam));
+        if (const auto* progress = platform::MessageAs<ProgressInfo>(message)) {
+            report.Progress(*ctrl, *progress);
         } else if (message.message == WM_RECOG_DONE) {
-            done = true;
             loop.Quit();
         }
     });
@@ -103,6 +137,8 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report) {
         return 2;
     }
     loop.Run();
+    // The worker has posted "done"; it must be over before anything of the program goes away.
+    ctrl->Join();
     report.FinishProgress();
 
     for (const std::wstring& text : ctrl->texts) {
@@ -113,12 +149,15 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report) {
     if (!ctrl->OutputPath().empty()) {
         report.Note("saved: " + ctrl->OutputPath().string());
     }
-    // The page pictures are only kept for the window's compare view; a console run has none.
     DeleteDirectoryTree(ctrl->TempFolder());
     const std::string failures = cli::FailureReport(*ctrl);
     if (!failures.empty()) {
         report.FinishProgress();
         std::fputs(failures.c_str(), stderr);
+    }
+    if (signals.Stopped()) {
+        report.Error("stopped; what was recognised until then is saved");
+        return kStoppedStatus;
     }
     return failures.empty() && !someUnreadable ? 0 : 1;
 }
@@ -138,8 +177,10 @@ int main(int argc, char** argv) {
         std::fputs(cli::UsageText().c_str(), stdout);
         return 0;
     }
+    // Before any other thread starts, so that every thread inherits the blocked signals.
+    StopOnSignal signals;
     // Images are decoded and encoded with Qt; no window is shown.
     QCoreApplication app(argc, argv);
     cli::ConsoleReport report(stderr, isatty(STDERR_FILENO) != 0, options->quiet);
-    return RunJob(*options, report);
+    return RunJob(*options, report, signals);
 }

@@ -58,6 +58,8 @@ bool HandleTable::Post(WindowHandle handle, PostedMessage message, Payload paylo
         }
         executor = found->second.executor;
     }
+    message.payload = payload.Get();
+    message.payloadType = payload.Type();
     auto inFlight = std::make_shared<InFlight>(InFlight{handle, message, std::move(payload)});
     executor([inFlight] {
         std::shared_ptr<Handler> handler;

@@ -6,13 +6,13 @@
 #include <mutex>
 #include <system_error>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
-#include "platform/Folders.h"
 #include "recognition/FileBytes.h"
 
 namespace nimbus::ocr {
@@ -68,28 +68,43 @@ void RaiseAllocationLimit() {
     });
 }
 
-// JPEG has no transparency: transparent parts are put on white, where text stays readable,
-// instead of whatever colour the transparent pixels happen to hold.
-QImage WithoutAlpha(const QImage& image) {
+bool EncodeJpeg(const QImage& image, QIODevice& out) {
+    QImageWriter writer(&out, "jpeg");
+    return writer.write(FlattenOnWhite(image));  // the encoder's default quality
+}
+
+}  // namespace
+
+QImage FlattenOnWhite(const QImage& image) {
     if (!image.hasAlphaChannel()) {
         return image;
     }
     QImage flat(image.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
+    // The resolution belongs to the picture, not to its alpha channel.
+    flat.setDotsPerMeterX(image.dotsPerMeterX());
+    flat.setDotsPerMeterY(image.dotsPerMeterY());
     QPainter painter(&flat);
     painter.drawImage(0, 0, image);
     painter.end();
     return flat;
 }
 
-bool WriteTempJpeg(const QImage& image, const fs::path& file) {
+bool WriteUploadJpeg(const QImage& image, const fs::path& file) {
     std::error_code ignored;
     fs::remove(file, ignored);
-    QImageWriter writer(QFile::decodeName(QByteArray(file.c_str())), "jpeg");
-    return writer.write(image);  // the encoder's default quality
+    QFile out(QFile::decodeName(QByteArray(file.c_str())));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    if (!EncodeJpeg(image, out)) {
+        out.close();
+        fs::remove(file, ignored);
+        return false;
+    }
+    out.close();
+    return out.error() == QFileDevice::NoError;
 }
-
-}  // namespace
 
 std::optional<UploadSize> UploadSizeFor(int width, int height, bool isJpeg) {
     if (width <= 0 || height <= 0) {
@@ -159,12 +174,10 @@ std::optional<std::string> PrepareImage(const fs::path& image) {
             return std::nullopt;
         }
     }
-    const fs::path folder = platform::PrivateTempFolder();
-    if (!folder.empty()) {
-        const fs::path temp = folder / "tempFile.jpg";
-        if (WriteTempJpeg(WithoutAlpha(decoded), temp)) {
-            return ReadFileBytes(temp);
-        }
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    if (buffer.open(QIODevice::WriteOnly) && EncodeJpeg(decoded, buffer)) {
+        return encoded.toStdString();
     }
     // Without a re-encoded copy the original goes out; the service judges it.
     return ReadFileBytes(image);

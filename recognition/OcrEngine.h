@@ -1,9 +1,15 @@
 #pragma once
 // The seam between the recognition job and an OCR engine: the cloud service or an embedded
-// engine. Results follow one convention: 0 recognised, -1 image unusable, another negative
-// value a transport failure, a positive value the engine's own error code.
+// engine. The job opens and sniffs every input once, decodes it at the size the engine asks
+// for, and hands the engine the decoded picture together with what it knows of its source.
+// Results follow one convention: 0 recognised, -1 image unusable, another negative value a
+// transport failure, a positive value the engine's own error code.
+
+#include <QImage>
+#include <QSize>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "recognition/OcrResults.h"
@@ -11,16 +17,49 @@
 
 namespace nimbus {
 
+// What an input file is, told by its first bytes, never by its name.
+enum class InputKind { Unknown, Bmp, Png, Jpeg, Pdf };
+
+// One picture to recognise.
+struct OcrImage {
+    // The pixels in colour (RGB32, or ARGB32 when the source has transparency), carrying the
+    // source's resolution in dotsPerMeterX/Y: the file's own, the render's for a PDF page, or
+    // 70 dpi (the tesseract command's assumption) when the file states none. Null when the
+    // engine asked for no pixels (PixelsWanted gave an empty size).
+    QImage picture;
+    // The encoded file the pixels came from (a picture, or a rendered page's JPEG), and its
+    // kind and stored size; empty for a page rendered in memory only.
+    std::filesystem::path file;
+    InputKind kind = InputKind::Unknown;
+    QSize fileSize;
+    // A name inside the job's own folder that the engine may use for a work copy (the
+    // upload JPEG); the job removes it when the job ends. Empty when the job has no folder.
+    std::filesystem::path workFile;
+};
+
 class COcrEngine {
 public:
     virtual ~COcrEngine() = default;
 
+    // The size at which the engine wants the pixels of a picture stored as `kind` at `size`:
+    // by default the picture as it is. An empty size: the engine needs no pixels and uses the
+    // file as it is. Nothing: the picture is unusable for this engine (-1, nothing decoded).
+    virtual std::optional<QSize> PixelsWanted(InputKind kind, QSize size) const {
+        (void)kind;
+        return size;
+    }
+
+    // PDF pages: true renders them at the service's page size (one pixel per point) and
+    // hands each over as its saved JPEG; false renders them at a resolution fit for OCR and
+    // hands over the pixels.
+    virtual bool WantsServicePages() const { return false; }
+
     // Recognises one image of any category but the identity card; appends the text as the
     // user sees it only when the result is 0.
-    virtual int RecognizeImage(const std::filesystem::path& image, RecogType type, std::string& text) = 0;
+    virtual int RecognizeImage(const OcrImage& image, RecogType type, std::string& text) = 0;
 
     // Recognises one side of an identity card into the map shared by both sides.
-    virtual int RecognizeIdCard(const std::filesystem::path& image, bool backSide, IdCardResult& result) = 0;
+    virtual int RecognizeIdCard(const OcrImage& image, bool backSide, IdCardResult& result) = 0;
 };
 
 }  // namespace nimbus

@@ -221,7 +221,7 @@ bool HttpAction::ReadReply(const Http::Response& response, Json::Value& reply, s
 }
 
 bool HttpAction::ReadReply(const platform::PostedMessage& message, Json::Value& reply, std::string& error) {
-    const auto* response = reinterpret_cast<const Http::Response*>(message.wParam);
+    const auto* response = platform::MessageAs<Http::Response>(message);
     if (response == nullptr) {
         error = "本地网络错误";
         return false;

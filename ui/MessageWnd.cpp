@@ -1,5 +1,7 @@
 #include "ui/MessageWnd.h"
 
+#include <QWidget>
+
 namespace nimbus {
 
 void CMessageWnd::InitWindow() {
@@ -9,31 +11,27 @@ void CMessageWnd::InitWindow() {
 
 void CMessageWnd::Setup(const std::wstring& text, const std::wstring& title, int mode,
                         const wchar_t* leftText, const wchar_t* rightText) {
-    if (skin::Control* titleLab = FindControl(L"titleLab")) {
-        titleLab->SetText(title);
+    skin::SetTextOf(FindControl(L"titleLab"), title);
+    skin::SetTextOf(FindControl(L"contentlbl"), text);
+    QWidget* left = FindControl(L"leftbtn");
+    QWidget* right = FindControl(L"rightbtn");
+    if (leftText) {
+        skin::SetTextOf(left, leftText);
     }
-    if (skin::Control* content = FindControl(L"contentlbl")) {
-        content->SetText(text);
-    }
-    skin::Control* left = FindControl(L"leftbtn");
-    skin::Control* right = FindControl(L"rightbtn");
-    if (left && leftText) {
-        left->SetText(leftText);
-    }
-    if (right && rightText) {
-        right->SetText(rightText);
+    if (rightText) {
+        skin::SetTextOf(right, rightText);
     }
     if (left) {
-        left->SetVisible(mode != kMsgBoxRightOnly);
+        left->setVisible(mode != kMsgBoxRightOnly);
     }
     if (right) {
-        right->SetVisible(mode != kMsgBoxLeftOnly);
+        right->setVisible(mode != kMsgBoxLeftOnly);
     }
 }
 
 void CMessageWnd::Notify(const skin::Notification& notification) {
     if (notification.type == L"click" && notification.sender) {
-        std::wstring name = notification.sender->GetName();
+        std::wstring name = skin::NameOf(notification.sender);
         if (name == L"leftbtn") {
             Close(kMsgBoxLeft);
             return;

@@ -7,9 +7,7 @@ void RecogErrrorTipWnd::InitWindow() {
 }
 
 void RecogErrrorTipWnd::SetText(const std::wstring& text) {
-    if (skin::Control* box = FindControl(L"txtREdit")) {
-        box->SetText(text);
-    }
+    skin::SetTextOf(FindControl(L"txtREdit"), text);
 }
 
 }  // namespace nimbus

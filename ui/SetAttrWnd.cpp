@@ -1,6 +1,5 @@
 #include "ui/SetAttrWnd.h"
 
-#include "platform/skin/Buttons.h"
 #include "ui/FileDialogs.h"
 
 namespace nimbus {
@@ -12,14 +11,11 @@ constexpr int kOutDoc = 1;
 constexpr int kOutDocx = 2;
 
 bool IsSelected(skin::Window& window, const wchar_t* name) {
-    auto* option = window.FindControlAs<skin::Option>(name);
-    return option && option->IsSelected();
+    return skin::IsSelected(window.FindControl(name));
 }
 
 void Select(skin::Window& window, const wchar_t* name) {
-    if (auto* option = window.FindControlAs<skin::Option>(name)) {
-        option->Selected(true, false);
-    }
+    skin::Select(window.FindControl(name));
 }
 
 }  // namespace
@@ -51,18 +47,16 @@ void CSetAttrWnd::InitWindow() {
 }
 
 void CSetAttrWnd::ShowPath(const std::wstring& path) {
-    if (skin::Control* label = FindControl(L"savePathLab")) {
-        label->SetText(path);
-        label->SetToolTip(path);
-    }
+    QWidget* label = FindControl(L"savePathLab");
+    skin::SetTextOf(label, path);
+    skin::SetToolTipOf(label, path);
 }
 
 void CSetAttrWnd::Save() {
     if (IsSelected(*this, L"normalPathOpt")) {
         settings_.SetSavePath(true, std::wstring());
     } else {
-        skin::Control* label = FindControl(L"savePathLab");
-        settings_.SetSavePath(false, label ? label->GetText() : std::wstring());
+        settings_.SetSavePath(false, skin::TextOf(FindControl(L"savePathLab")));
     }
     int outType = IsSelected(*this, L"TXTOpt") ? kOutTxt : IsSelected(*this, L"DOCXOpt") ? kOutDocx : kOutDoc;
     settings_.SetOutType(outType);
@@ -70,7 +64,7 @@ void CSetAttrWnd::Save() {
 
 void CSetAttrWnd::Notify(const skin::Notification& notification) {
     if (notification.type == L"click" && notification.sender) {
-        std::wstring name = notification.sender->GetName();
+        std::wstring name = skin::NameOf(notification.sender);
         if (name == L"pathSeleBtn") {
             std::wstring folder = chooser_(Widget());
             if (!folder.empty()) {

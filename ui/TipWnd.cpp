@@ -1,43 +1,36 @@
 #include "ui/TipWnd.h"
 
-#include "platform/skin/Buttons.h"
+#include <QWidget>
 
 namespace nimbus {
 
 void CTipWnd::InitWindow() {
     ModifyStyle(skin::kStyleThickFrame | skin::kStyleMaximizeBox, 0);
     CenterWindow();
-    skin::Control* btn1 = FindControl(L"btn1");
-    skin::Control* btn2 = FindControl(L"btn2");
-    if (btn1) {
-        btn1->SetVisible(withCancel_);
+    if (QWidget* btn1 = FindControl(L"btn1")) {
+        btn1->setVisible(withCancel_);
     }
-    if (btn2) {
-        btn2->SetText(withCancel_ ? L"继续" : L"关闭");
-    }
+    skin::SetTextOf(FindControl(L"btn2"), withCancel_ ? L"继续" : L"关闭");
 }
 
 void CTipWnd::SetTipText(const std::wstring& text) {
-    if (skin::Control* tip = FindControl(L"tipLab")) {
-        tip->SetText(text);
-    }
+    skin::SetTextOf(FindControl(L"tipLab"), text);
 }
 
 void CTipWnd::ShowOption() {
-    if (auto* option = FindControlAs<skin::Option>(L"seleOpt")) {
-        option->Selected(false, false);
-        option->SetVisible(true);
+    if (QWidget* option = FindControl(L"seleOpt")) {
+        skin::Select(option, false);
+        option->setVisible(true);
     }
 }
 
 bool CTipWnd::IsOptionSelected() const {
-    auto* option = FindControlAs<skin::Option>(L"seleOpt");
-    return option && option->IsSelected();
+    return skin::IsSelected(FindControl(L"seleOpt"));
 }
 
 void CTipWnd::Notify(const skin::Notification& notification) {
     if (notification.type == L"click" && notification.sender) {
-        std::wstring name = notification.sender->GetName();
+        std::wstring name = skin::NameOf(notification.sender);
         if (name == L"btn1") {
             Close(1);
             return;

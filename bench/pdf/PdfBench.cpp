@@ -112,7 +112,7 @@ long ReadPeakResident(const fs::path& file) {
 int RunJob(const fs::path& pdf, const fs::path& work) {
     int pages = 0;
     nimbus::recognition::ProcessPdf(
-        pdf, 0, work, [&](const fs::path&, int, int, int) { ++pages; }, nullptr);
+        pdf, 0, work, {}, [&](const nimbus::recognition::PdfPage&) { ++pages; }, nullptr);
     return pages;
 }
 

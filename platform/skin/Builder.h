@@ -1,25 +1,39 @@
 #pragma once
-// Builds controls from the layout files of the skin package (the format is described in
-// skin/README.md). A <Window> root gives the window's own attributes and one root control;
+// Builds stock Qt widgets from the layout files of the skin package (the format is described
+// in skin/README.md). A <Window> root gives the window's own attributes and one root widget;
 // any other root is a detached element (a list row, say) that the caller adds somewhere.
+//
+// Containers become widgets with box layouts (or a stacked widget for tabs), controls become
+// the matching stock widgets, named after their layout `name` (objectName). The look
+// attributes of all controls of one file become one generated style sheet, set on the root
+// widget (Builder::Create) or on the window (Window::Create). Qt signals reach the window's
+// Notify as notifications.
 
-#include <QMargins>
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <functional>
 #include <string>
 
-class QXmlStreamReader;
+class QWidget;
 
 namespace nimbus::skin {
 
-class Control;
-
-// Makes a control for a tag the toolkit does not know; nullptr to pass.
-using ControlFactory = std::function<Control*(const QString& tag)>;
+// Makes a widget for a tag the toolkit does not know; nullptr to pass.
+using ControlFactory = std::function<QWidget*(const QString& tag)>;
 
 // Registers a custom control for every layout file (GUI thread, usually at start-up).
-void RegisterControl(const QString& tag, std::function<Control*()> make);
+void RegisterControl(const QString& tag, std::function<QWidget*()> make);
+
+// A custom control that wants the attributes of its element (beyond the common ones the
+// Builder applies to every widget: name, size, padding, tooltip, visibility, ...).
+class AttributeSink {
+public:
+    virtual void SetAttribute(const QString& name, const QString& value) = 0;
+
+protected:
+    ~AttributeSink() = default;
+};
 
 struct WindowInfo {
     QSize size;             // size="w,h"
@@ -30,14 +44,23 @@ struct WindowInfo {
     bool shadow = false;    // shadow="true"
 };
 
+struct BuildResult {
+    QWidget* root = nullptr;  // owned by the caller
+    QString styleSheet;       // the look of every control below root
+};
+
 class Builder {
 public:
-    // Builds the control tree of a package file. nullptr when the file is missing or
-    // malformed; `error` then says why. `info` receives a <Window> root's attributes.
-    static Control* Create(const std::wstring& file, const ControlFactory& custom = {},
+    // Builds the widget tree of a package file, its style sheet already set on the root.
+    // nullptr when the file is missing or malformed; `error` then says why. `info` receives
+    // a <Window> root's attributes.
+    static QWidget* Create(const std::wstring& file, const ControlFactory& custom = {},
                            WindowInfo* info = nullptr, QString* error = nullptr);
-    static Control* CreateFromText(const QByteArray& xml, const ControlFactory& custom = {},
+    static QWidget* CreateFromText(const QByteArray& xml, const ControlFactory& custom = {},
                                    WindowInfo* info = nullptr, QString* error = nullptr);
+    // The same, leaving the style sheet to the caller (a window sets it on itself).
+    static BuildResult Build(const QByteArray& xml, const ControlFactory& custom, WindowInfo* info,
+                             QString* error);
 };
 
 }  // namespace nimbus::skin

@@ -7,6 +7,10 @@
 #include <QScreen>
 #include <QTimer>
 #include <mutex>
+#include <vector>
+
+#include "platform/skin/Fonts.h"
+#include "platform/skin/Package.h"
 
 #include "platform/skin/Image.h"
 #include "platform/skin/WindowWidget.h"
@@ -22,6 +26,36 @@ struct Window::Dispatch {
 };
 
 namespace {
+
+// Room for the drop shadow around a window with shadow="true".
+constexpr int kShadowSize = 12;
+
+void CollectFocusable(QWidget* parent, std::vector<QWidget*>& out) {
+    for (QObject* child : parent->children()) {
+        if (!child->isWidgetType()) {
+            continue;
+        }
+        auto* widget = static_cast<QWidget*>(child);
+        if (widget->isWindow()) {
+            continue;  // a combo box's popup
+        }
+        if ((widget->focusPolicy() & Qt::TabFocus) || widget->property("skinTabStop").toBool()) {
+            out.push_back(widget);
+        }
+        if (!widget->focusProxy()) {
+            CollectFocusable(widget, out);
+        }
+    }
+}
+
+// Tab moves through the controls in the order the layout file lists them.
+void OrderFocusByLayout(QWidget* root) {
+    std::vector<QWidget*> chain;
+    CollectFocusable(root, chain);
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
+}
 
 void Raise(QWidget* widget) {
     // The headless platform has no stacking order and says so on every call.
@@ -59,8 +93,14 @@ bool Window::Create(QWidget* owner, const std::wstring& title, unsigned style, u
         return false;
     }
     info_ = WindowInfo{};
+    QByteArray xml;
+    if (!ReadPackageFile(QString::fromStdWString(GetSkinFile()), xml)) {
+        lastError_ = QStringLiteral("missing layout file %1").arg(QString::fromStdWString(GetSkinFile()));
+        return false;
+    }
     ControlFactory factory = [this](const QString& tag) { return CreateControl(tag); };
-    std::unique_ptr<Control> root(Builder::Create(GetSkinFile(), factory, &info_, &lastError_));
+    BuildResult built = Builder::Build(xml, factory, &info_, &lastError_);
+    std::unique_ptr<QWidget> root(built.root);
     if (!root) {
         return false;
     }
@@ -89,9 +129,23 @@ bool Window::Create(QWidget* owner, const std::wstring& title, unsigned style, u
     if (exStyle & kExAcceptFiles) {
         widget->setAcceptDrops(true);
     }
+    QMargins shadow;
+    if (info_.shadow && WindowWidget::CanDrawShadow()) {
+        shadow = QMargins(kShadowSize, kShadowSize, kShadowSize, kShadowSize);
+    }
     QSize size = info_.size.isValid() && !info_.size.isEmpty() ? info_.size : QSize(400, 300);
-    widget->resize(size);
-    widget->SetRoot(root.release());
+    widget->setFont(FontTable::Instance().Default());
+    widget->setStyleSheet(built.styleSheet);
+    widget->resize(size.grownBy(shadow));
+    widget->SetRoot(root.release(), shadow);
+    OrderFocusByLayout(widget->Root());
+    if (info_.sizeBox > 0) {
+        // Qt drops a move without buttons at the first widget that does not track the mouse;
+        // the window must see every move to show the sizing cursors at its border.
+        for (QWidget* child : widget->findChildren<QWidget*>()) {
+            child->setMouseTracking(true);
+        }
+    }
     ModifyStyle(0, 0);  // applies the size constraints of the style
 
     {
@@ -252,24 +306,29 @@ void Window::ModifyStyle(unsigned remove, unsigned add) {
     widget_->SetResizable(resizable);
     QSize size = widget_->size();
     if (resizable) {
-        widget_->setMinimumSize(info_.minSize.isValid() ? info_.minSize : QSize(0, 0));
+        QMargins shadow = widget_->Shadow();
+        widget_->setMinimumSize(info_.minSize.isValid() ? info_.minSize.grownBy(shadow) : QSize(0, 0));
         widget_->setMaximumSize(info_.maxSize.isValid() && !info_.maxSize.isEmpty()
-                                    ? info_.maxSize
+                                    ? info_.maxSize.grownBy(shadow)
                                     : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     } else {
         widget_->setFixedSize(size);
     }
 }
 
-Control* Window::Root() const {
+QWidget* Window::Root() const {
     return widget_ ? widget_->Root() : nullptr;
 }
 
-Control* Window::FindControl(const std::wstring& name) const {
+QMargins Window::ShadowMargins() const {
+    return widget_ ? widget_->Shadow() : QMargins();
+}
+
+QWidget* Window::FindControl(const std::wstring& name) const {
     return widget_ ? FindControlIn(widget_, name) : nullptr;
 }
 
-Control* Window::FindSubControl(Control* parent, const std::wstring& name) const {
+QWidget* Window::FindSubControl(QWidget* parent, const std::wstring& name) const {
     return parent ? FindControlIn(parent, name) : nullptr;
 }
 
@@ -286,7 +345,7 @@ void Window::ForgetWidget() {
     timers_.clear();  // they were children of the widget
 }
 
-void Window::SendNotify(Control* sender, const std::wstring& type, std::uintptr_t wParam,
+void Window::SendNotify(QWidget* sender, const std::wstring& type, std::uintptr_t wParam,
                         std::intptr_t lParam) {
     Notify(Notification{type, sender, wParam, lParam});
 }
@@ -295,23 +354,31 @@ void Window::Notify(const Notification& notification) {
     if (notification.type != L"click" || !notification.sender || !widget_) {
         return;
     }
-    std::wstring name = notification.sender->GetName();
+    std::wstring name = NameOf(notification.sender);
     if (name == L"closebtn") {
         Close(kCloseCancel);
     } else if (name == L"minbtn") {
         widget_->showMinimized();
-    } else if (name == L"maxbtn") {
-        widget_->showMaximized();
-        if (Control* max = FindControl(L"maxbtn"))
-            max->SetVisible(false);
-        if (Control* restore = FindControl(L"restorebtn"))
-            restore->SetVisible(true);
-    } else if (name == L"restorebtn") {
-        widget_->showNormal();
-        if (Control* max = FindControl(L"maxbtn"))
-            max->SetVisible(true);
-        if (Control* restore = FindControl(L"restorebtn"))
-            restore->SetVisible(false);
+    } else if (name == L"maxbtn" || name == L"restorebtn") {
+        bool maximize = name == L"maxbtn";
+        if (maximize) {
+            widget_->showMaximized();
+        } else {
+            widget_->showNormal();
+        }
+        if (QWidget* max = FindControl(L"maxbtn"))
+            max->setVisible(!maximize);
+        if (QWidget* restore = FindControl(L"restorebtn"))
+            restore->setVisible(maximize);
+    }
+}
+
+void Window::CloseByUser() {
+    QWidget* close = FindControl(L"closebtn");
+    if (close && close->isVisible() && close->isEnabled()) {
+        SendNotify(close, L"click");
+    } else {
+        Close(kCloseCancel);
     }
 }
 

@@ -1,15 +1,18 @@
 #pragma once
 // A skin window: a frameless top-level Qt window whose content is built from one layout file
-// of the skin package. The layout's controls are found by name; what they report arrives in
-// Notify as (type, sender); custom messages posted through the handle table (from any
-// thread) arrive in HandleCustomMessage on the GUI thread; ShowModal runs a nested event loop
-// until Close gives the code it returns.
+// of the skin package as stock Qt widgets. The layout's controls are found by name; what
+// they report arrives in Notify as (type, sender); custom messages posted through the handle
+// table (from any thread) arrive in HandleCustomMessage on the GUI thread; ShowModal runs a
+// nested event loop until Close gives the code it returns.
 //
 // Default handling (what Notify does for a window that does not handle a notification
 // itself): a click on a control named "closebtn" closes the window with kCloseCancel,
-// "minbtn", "maxbtn" and "restorebtn" minimise, maximise and restore it.
+// "minbtn", "maxbtn" and "restorebtn" minimise, maximise and restore it. Escape (in a dialog)
+// and closing by the window manager act as a click on "closebtn"; Enter clicks the focused
+// button, else the default button.
 
 #include <QIcon>
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -21,7 +24,8 @@
 
 #include "platform/HandleTable.h"
 #include "platform/skin/Builder.h"
-#include "platform/skin/Control.h"
+#include "platform/skin/ControlText.h"
+#include "platform/skin/Notify.h"
 
 class QEvent;
 class QEventLoop;
@@ -93,16 +97,20 @@ public:
     void ModifyStyle(unsigned remove, unsigned add);
     unsigned GetStyle() const { return style_; }
 
-    Control* FindControl(const std::wstring& name) const;
-    Control* FindSubControl(Control* parent, const std::wstring& name) const;
+    // The stock widget whose layout name (objectName) matches; the first in layout order.
+    QWidget* FindControl(const std::wstring& name) const;
+    QWidget* FindSubControl(QWidget* parent, const std::wstring& name) const;
     template <class T>
     T* FindControlAs(const std::wstring& name) const {
         return dynamic_cast<T*>(FindControl(name));
     }
-    Control* Root() const;
+    // The layout's root widget (inside the shadow margin, if any).
+    QWidget* Root() const;
+    // Room around Root() inside Widget() where the drop shadow is drawn (none without shadow).
+    QMargins ShadowMargins() const;
 
     // Delivers a notification as if `sender` had produced it.
-    void SendNotify(Control* sender, const std::wstring& type, std::uintptr_t wParam = 0,
+    void SendNotify(QWidget* sender, const std::wstring& type, std::uintptr_t wParam = 0,
                     std::intptr_t lParam = 0);
 
     // Timers call OnTimer(id) on the GUI thread until killed or the window closes.
@@ -130,7 +138,7 @@ protected:
     virtual std::intptr_t HandleCustomMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                                               bool& handled);
     // Controls of tags the toolkit does not know.
-    virtual Control* CreateControl(const QString& tag) {
+    virtual QWidget* CreateControl(const QString& tag) {
         (void)tag;
         return nullptr;
     }
@@ -146,6 +154,8 @@ private:
     struct Dispatch;
 
     void OnCustomMessage(const platform::PostedMessage& message);
+    // Escape and the window manager's close: what a click on "closebtn" does.
+    void CloseByUser();
     void Unregister();
     void ForgetWidget();
 

@@ -1,10 +1,19 @@
 #include "platform/skin/WindowWidget.h"
 
+#include <xcb/xcb.h>
+
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
 #include <QWindow>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/skin/Window.h"
 
@@ -15,12 +24,47 @@ WindowWidget::WindowWidget(Window* owner, QWidget* parent, Qt::WindowFlags flags
     setMouseTracking(true);
 }
 
-void WindowWidget::SetRoot(Control* root) {
+bool WindowWidget::CanDrawShadow() {
+    static const bool can = [] {
+        QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform.startsWith(QLatin1String("wayland"))) {
+            return true;
+        }
+        if (platform != QLatin1String("xcb")) {
+            return false;
+        }
+        // X11: only a compositing manager blends a translucent window with what lies below.
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection) {
+            return false;
+        }
+        std::string name = "_NET_WM_CM_S0";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()),
+            nullptr);
+        if (!atom) {
+            return false;
+        }
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        bool composited = owner && owner->owner != XCB_NONE;
+        free(owner);
+        free(atom);
+        return composited;
+    }();
+    return can;
+}
+
+void WindowWidget::SetRoot(QWidget* root, const QMargins& shadow) {
     root_ = root;
+    shadow_ = shadow;
+    if (!shadow.isNull()) {
+        setAttribute(Qt::WA_TranslucentBackground, true);
+    }
     root_->setParent(this);
-    root_->setGeometry(rect());
+    root_->setGeometry(ContentRect());
     root_->show();
-    root_->Arrange();
 }
 
 void WindowWidget::SendNotify(const Notification& notification) {
@@ -39,8 +83,7 @@ bool WindowWidget::event(QEvent* event) {
 void WindowWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (root_) {
-        root_->setGeometry(rect());
-        root_->Arrange();
+        root_->setGeometry(ContentRect());
     }
 }
 
@@ -50,13 +93,15 @@ Qt::Edges WindowWidget::EdgesAt(const QPoint& pos) const {
     if (!resizable_ || box <= 0 || isMaximized()) {
         return edges;
     }
-    if (pos.x() < box)
+    // The sizing border reaches out over the shadow.
+    QRect inner = ContentRect().adjusted(box, box, -box, -box);
+    if (pos.x() < inner.left())
         edges |= Qt::LeftEdge;
-    if (pos.x() >= width() - box)
+    if (pos.x() > inner.right())
         edges |= Qt::RightEdge;
-    if (pos.y() < box)
+    if (pos.y() < inner.top())
         edges |= Qt::TopEdge;
-    if (pos.y() >= height() - box)
+    if (pos.y() > inner.bottom())
         edges |= Qt::BottomEdge;
     return edges;
 }
@@ -71,7 +116,8 @@ void WindowWidget::mousePressEvent(QMouseEvent* event) {
     if (Qt::Edges edges = EdgesAt(pos); edges && windowHandle() && windowHandle()->startSystemResize(edges)) {
         return;
     }
-    if (pos.y() < owner_->Info().captionHeight) {
+    int y = pos.y() - shadow_.top();
+    if (y >= 0 && y < owner_->Info().captionHeight) {
         if (windowHandle() && windowHandle()->startSystemMove()) {
             return;
         }
@@ -90,7 +136,6 @@ void WindowWidget::mouseMoveEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    // Controls pass their mouse moves on, so the sizing border shows its cursor everywhere.
     Qt::Edges edges = EdgesAt(event->position().toPoint());
     if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge)) {
         setCursor(Qt::SizeFDiagCursor);
@@ -112,24 +157,87 @@ void WindowWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void WindowWidget::closeEvent(QCloseEvent* event) {
-    // Closing from outside (the window manager, Alt+F4) is a cancel.
+    // Closing from outside (the window manager, Alt+F4) answers like the close button.
     event->ignore();
     if (owner_) {
-        owner_->Close(kCloseCancel);
+        owner_->CloseByUser();
     }
 }
 
+namespace {
+
+void CollectTabStops(QWidget* parent, std::vector<QWidget*>& out) {
+    for (QObject* child : parent->children()) {
+        if (!child->isWidgetType()) {
+            continue;
+        }
+        auto* widget = static_cast<QWidget*>(child);
+        if (widget->isWindow() || widget->isHidden()) {
+            continue;
+        }
+        // Options say so themselves: Qt takes Tab focus from the unselected options of a
+        // group whenever one of them gains focus.
+        bool stop = (widget->focusPolicy() & Qt::TabFocus) || widget->property("skinTabStop").toBool();
+        if (stop && widget->isEnabled()) {
+            out.push_back(widget);
+        }
+        if (!widget->focusProxy()) {
+            CollectTabStops(widget, out);
+        }
+    }
+}
+
+}  // namespace
+
+bool WindowWidget::focusNextPrevChild(bool next) {
+    // Tab visits every control in layout order, each option of a group included (Qt on its
+    // own enters a group of options only at the selected one), so a keyboard user can reach
+    // and toggle any choice with Tab and Space.
+    std::vector<QWidget*> stops;
+    if (root_) {
+        CollectTabStops(root_, stops);
+    }
+    if (stops.empty()) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    QWidget* current = focusWidget();
+    auto at = std::find(stops.begin(), stops.end(), current);
+    std::ptrdiff_t count = static_cast<std::ptrdiff_t>(stops.size());
+    std::ptrdiff_t index = at == stops.end() ? (next ? -1 : count) : at - stops.begin();
+    index = ((next ? index + 1 : index - 1) % count + count) % count;
+    stops[static_cast<std::size_t>(index)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool WindowWidget::ActivateDefaultButton() {
+    // The focused button first (what a keyboard user just moved to), else the default one.
+    if (auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+        focused && !focused->isCheckable() && focused->isEnabled() && focused->isVisible()) {
+        focused->click();
+        return true;
+    }
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        if (button->isDefault() && button->isEnabled() && button->isVisible()) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
 void WindowWidget::keyPressEvent(QKeyEvent* event) {
+    if (owner_ && event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (ActivateDefaultButton()) {
+            event->accept();
+            return;
+        }
+    }
     // Escape in a dialog does what its caption close button does, so each dialog answers
     // with its own "closed" code.
     if (owner_ && event->key() == Qt::Key_Escape && (owner_->GetStyle() & kStylePopup)) {
         event->accept();
-        Control* close = owner_->FindControl(L"closebtn");
-        if (close && close->isVisible() && close->isEnabled()) {
-            owner_->SendNotify(close, L"click");
-        } else {
-            owner_->Close(kCloseCancel);
-        }
+        owner_->CloseByUser();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -138,7 +246,21 @@ void WindowWidget::keyPressEvent(QKeyEvent* event) {
 void WindowWidget::paintEvent(QPaintEvent* event) {
     (void)event;
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
+    QRect content = ContentRect();
+    if (!shadow_.isNull()) {
+        // A soft shadow: rounded rings growing fainter outwards, a little lower than the window.
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        int spread = std::min({shadow_.left(), shadow_.right(), shadow_.bottom()});
+        for (int i = spread; i > 0; --i) {
+            qreal strength = 1.0 - static_cast<qreal>(i) / (spread + 1);
+            painter.setBrush(QColor(0, 0, 0, static_cast<int>(26 * strength * strength)));
+            QRectF ring = QRectF(content).adjusted(-i, -i + 2, i, i + 2);
+            painter.drawRoundedRect(ring, 4 + i, 4 + i);
+        }
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+    painter.fillRect(content, Qt::white);
 }
 
 }  // namespace nimbus::skin

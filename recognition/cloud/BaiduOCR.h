@@ -12,7 +12,6 @@
 #include <mutex>
 #include <string>
 
-#include "recognition/OcrEngine.h"
 #include "recognition/OcrResults.h"
 #include "recognition/RecogTypes.h"
 
@@ -27,13 +26,13 @@ class COcrServiceClient;
 struct Operation;
 }  // namespace ocr
 
-class CBaiduOCR : public COcrEngine {
+class CBaiduOCR {
 public:
     // The process-wide client, created on first use.
     static std::shared_ptr<CBaiduOCR> GetInstance();
 
     CBaiduOCR();  // without credentials until SetCredentials; requests are then refused
-    ~CBaiduOCR() override;
+    virtual ~CBaiduOCR();
     CBaiduOCR(const CBaiduOCR&) = delete;
     CBaiduOCR& operator=(const CBaiduOCR&) = delete;
 
@@ -42,7 +41,7 @@ public:
     void SetCredentials(const std::string& appId, const std::string& apiKey, const std::string& secretKey);
 
     int RecognizeText(const std::filesystem::path& image, std::string& text);
-    int RecognizeIdCard(const std::filesystem::path& image, bool backSide, IdCardResult& result) override;
+    int RecognizeIdCard(const std::filesystem::path& image, bool backSide, IdCardResult& result);
     int RecognizeBankCard(const std::filesystem::path& image, BankCardResult& result);
     int RecognizeDrivingLicense(const std::filesystem::path& image, FieldMap& fields);
     int RecognizeVehicleLicense(const std::filesystem::path& image, FieldMap& fields);
@@ -51,7 +50,7 @@ public:
 
     // Dispatches by category and appends the text the user sees; -1 without a request for the
     // identity card (recognised side by side through RecognizeIdCard) and unknown types.
-    int RecognizeImage(const std::filesystem::path& image, RecogType type, std::string& text) override;
+    int RecognizeImage(const std::filesystem::path& image, RecogType type, std::string& text);
 
 private:
     // Prepares and sends the image; returns the code, and the reply to read when it is 0.

@@ -85,13 +85,17 @@ void CRecogCtrl::SetOutType(std::int32_t outType) {
 }
 
 bool CRecogCtrl::SaveResults() {
-    const std::string extension = ExtensionFor(outType_, type);
-    CreateDirectoryTree(savePath_);
+    return SaveResultsTo(savePath_, outType_);
+}
+
+bool CRecogCtrl::SaveResultsTo(const fs::path& savePath, std::int32_t outType) {
+    const std::string extension = ExtensionFor(outType, type);
+    CreateDirectoryTree(savePath);
     outputPath_.clear();
     if (files_.size() == 1 && type != Screenshot) {
         std::string name = files_.front().filename().string();
         auto dot = name.rfind('.');
-        outputPath_ = FreeName(savePath_, dot == std::string::npos ? name : name.substr(0, dot), extension);
+        outputPath_ = FreeName(savePath, dot == std::string::npos ? name : name.substr(0, dot), extension);
     } else {
         std::time_t now = clock_ ? clock_() : std::time(nullptr);
         std::tm local{};
@@ -100,7 +104,7 @@ bool CRecogCtrl::SaveResults() {
         std::snprintf(stamp, sizeof stamp, "%d年%02d月%02d日%02d点%02d分%02d秒", local.tm_year + 1900,
                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
         // Two jobs in the same second must not overwrite each other's results.
-        outputPath_ = FreeName(savePath_, WideToUtf8(DisplayName()) + stamp, extension);
+        outputPath_ = FreeName(savePath, WideToUtf8(DisplayName()) + stamp, extension);
     }
     return WriteOutput();
 }

@@ -1,7 +1,5 @@
 #include "recognition/job/RecogCtrl.h"
 
-#include <thread>
-
 #include "platform/Folders.h"
 #include "recognition/job/RecogNames.h"
 
@@ -40,6 +38,26 @@ void CRecogCtrl::SetPause(std::chrono::milliseconds pause) {
 
 void CRecogCtrl::SetClock(std::function<std::time_t()> clock) {
     clock_ = std::move(clock);
+}
+
+void CRecogCtrl::SetKeepPageImages(bool keep) {
+    keepPageImages_ = keep;
+}
+
+CRecogCtrl::~CRecogCtrl() {
+    RequestStop();
+    Join();
+}
+
+void CRecogCtrl::Join() {
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) {
+        worker_.join();
+    }
+}
+
+std::string CRecogCtrl::FileProblem(std::size_t index) const {
+    auto found = fileProblems_.find(index);
+    return found != fileProblems_.end() ? found->second : std::string();
 }
 
 void CRecogCtrl::ClearFiles() {
@@ -108,14 +126,16 @@ bool CRecogCtrl::Start(platform::WindowHandle notifyWindow) {
     if (!running_.compare_exchange_strong(idle, true)) {
         return false;
     }
+    // The last job's worker has posted its completion and has nothing left to do.
+    Join();
     texts.clear();
     codes.clear();
+    fileProblems_.clear();
+    stopRequested_ = false;
     notifyWindow_ = notifyWindow;
-    // The controller outlives the job: the worker holds a reference to it.
-    std::thread([self = shared_from_this()] {
-        self->RunJob();
-        self->running_ = false;
-    }).detach();
+    jobSavePath_ = savePath_;
+    jobOutType_ = outType_;
+    worker_ = std::thread([this] { RunJob(); });
     return true;
 }
 

@@ -11,23 +11,28 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/HandleTable.h"
 #include "recognition/OcrEngine.h"
 #include "recognition/RecogTypes.h"
+#include "recognition/job/JobInput.h"
+#include "recognition/pdf/ProcessPdf.h"
 
 namespace nimbus {
 
 struct RecogPage {
-    std::filesystem::path imagePath;  // for a PDF page, the rendered JPEG
+    std::filesystem::path imagePath;  // the picture; for a PDF page the saved page image, if any
     std::int32_t fileIndex = 0;
     std::int32_t pageNumber = 1;  // 1-based
     std::int32_t pageCount = 1;
+    std::string problem;  // why this item could not be recognised, when the job knows
 };
 
 // The payload of WM_RECOG_PROGRESS.
@@ -37,14 +42,13 @@ struct ProgressInfo {
     std::int32_t pageCount = 1;
 };
 
-// Turns one PDF into page JPEGs in the work folder and hands each to the page action; returns
-// 1 when a page reached the action. Stands for the PDF page loop so tests can replace it.
-using PageAction =
-    std::function<void(const std::filesystem::path& jpeg, int fileIndex, int page, int pageCount)>;
-using ProgressNotice = std::function<void(int fileIndex, int page, int pageCount)>;
-using PdfPageLoop =
-    std::function<int(const std::filesystem::path& pdf, int fileIndex,
-                      const std::filesystem::path& workFolder, const PageAction&, const ProgressNotice&)>;
+// Renders one PDF and hands each page to the page action; returns 1 when a page was rendered.
+// Stands for the PDF page loop so tests can replace it.
+using PageAction = recognition::PdfPageAction;
+using ProgressNotice = recognition::PdfProgressNotice;
+using PdfPageLoop = std::function<int(
+    const std::filesystem::path& pdf, int fileIndex, const std::filesystem::path& workFolder,
+    const recognition::PdfPageOptions&, const PageAction&, const ProgressNotice&)>;
 
 class CRecogCtrl : public std::enable_shared_from_this<CRecogCtrl> {
 public:
@@ -52,7 +56,8 @@ public:
 
     // A controller with its settings read from config.ini; the process-wide one is made so.
     CRecogCtrl();
-    virtual ~CRecogCtrl() = default;
+    // Asks a running job to stop and waits for its worker.
+    virtual ~CRecogCtrl();
     CRecogCtrl(const CRecogCtrl&) = delete;
     CRecogCtrl& operator=(const CRecogCtrl&) = delete;
 
@@ -75,6 +80,9 @@ public:
     void SetPause(std::chrono::milliseconds pause);
     // The clock that stamps output file names (local time).
     void SetClock(std::function<std::time_t()> clock);
+    // Whether the page images of PDFs rendered for the embedded engine are saved in the job
+    // folder for viewing (the window's compare view shows them); on by default.
+    void SetKeepPageImages(bool keep);
 
     // --- inputs ----------------------------------------------------------------------------
     std::int32_t type = Picture;
@@ -97,9 +105,17 @@ public:
     std::string StatisticsName() const;
 
     // Starts the job on its own thread and returns at once; false (and nothing started) while
-    // a job is still running.
+    // a job is still running. The job works with a copy of the output settings taken now.
+    // WM_RECOG_DONE is posted once the job is over, so its handler may start the next job.
     bool Start(platform::WindowHandle notifyWindow);
     bool IsRunning() const { return running_.load(); }
+    // Asks the running job to stop after the image or page it is working on; what was
+    // recognised until then is saved as usual and WM_RECOG_DONE follows.
+    void RequestStop() { stopRequested_ = true; }
+    bool StopRequested() const { return stopRequested_.load(); }
+    // Waits until the worker thread of the last job has ended. A program calls it before it
+    // returns from main, so no worker outlives the objects it uses.
+    void Join();
 
     // --- results, complete after WM_RECOG_DONE ---------------------------------------------
     std::vector<std::wstring> texts;
@@ -107,6 +123,10 @@ public:
     const std::vector<RecogPage>& Pages() const { return pages_; }
     const std::filesystem::path& OutputPath() const { return outputPath_; }
     const std::filesystem::path& TempFolder() const { return tempFolder_; }
+    // Why file `index` gave no item at all (a PDF that yielded no page), or why the job had no
+    // work folder; empty when nothing is known.
+    std::string FileProblem(std::size_t index) const;
+    const std::string& WorkFolderProblem() const { return workFolderProblem_; }
 
     // --- output settings and files ---------------------------------------------------------
     bool UseDefaultSavePath() const { return useDefaultSavePath_; }
@@ -118,8 +138,10 @@ public:
     // For this run only, without touching config.ini (command-line options).
     void OverrideSavePath(const std::filesystem::path& folder) { savePath_ = folder; }
     void OverrideOutType(std::int32_t outType) { outType_ = outType; }
-    // Chooses the output file's name and writes it.
+    // Chooses the output file's name and writes it, with the current output settings.
     bool SaveResults();
+    // The same with the given folder and format.
+    bool SaveResultsTo(const std::filesystem::path& savePath, std::int32_t outType);
     // Writes the texts to the output file again (after corrections); false when it failed.
     bool WriteOutput();
 
@@ -127,8 +149,16 @@ private:
     void RunJob();
     void WaitForCredentials();
     void RunCardJob();
+    void MakeJobFolder(bool replacePrevious);
     void ProcessFile(std::size_t index);
-    void ProcessImage(const std::filesystem::path& image, int fileIndex, int page, int pageCount);
+    void ProcessPicture(JobInput input, const std::filesystem::path& file, int fileIndex);
+    void ProcessPdfFile(const std::filesystem::path& file, int fileIndex);
+    void ProcessPage(const recognition::PdfPage& page);
+    // Opens, sniffs and decodes one picture for the engine; -1 with the reason when it cannot.
+    int PreparePicture(const JobInput& input, const std::filesystem::path& file, OcrImage& image,
+                       std::string& problem) const;
+    void Record(const std::filesystem::path& image, int fileIndex, int page, int pageCount, int code,
+                const std::string& text, std::string problem);
     void PostProgress(int fileIndex, int page, int pageCount) const;
     void ReportConversion() const;
     template <class Attempt>
@@ -151,8 +181,15 @@ private:
 
     // job
     std::atomic<bool> running_{false};
+    std::atomic<bool> stopRequested_{false};
+    std::thread worker_;
     std::filesystem::path tempFolder_;
+    std::filesystem::path jobFolder_;  // this job's own folder (the card flow's is removed at its end)
+    std::string workFolderProblem_;
+    std::map<std::size_t, std::string> fileProblems_;
     std::filesystem::path outputPath_;
+    std::filesystem::path jobSavePath_;  // the output settings the running job took at its start
+    std::int32_t jobOutType_ = 1;
 
     // output settings
     bool useDefaultSavePath_ = true;
@@ -168,6 +205,7 @@ private:
     std::filesystem::path wordTool_;
     std::chrono::milliseconds pause_{1000};
     std::function<std::time_t()> clock_;
+    bool keepPageImages_ = true;
 };
 
 }  // namespace nimbus

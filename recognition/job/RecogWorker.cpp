@@ -1,15 +1,24 @@
 // The job's worker: waits for credentials, recognises every picture and PDF page (or both
 // sides of an identity card), writes the output file and reports completion.
+//
+// Nothing thrown inside a job leaves the worker thread: a file whose processing throws (say,
+// out of memory) is recorded as failed and the job goes on with the next one.
 
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <exception>
+#include <new>
 #include <thread>
 
 #include "platform/FileUtil.h"
-#include "platform/StringUtil.h"
 #include "platform/Folders.h"
 #include "platform/Messages.h"
+#include "platform/StringUtil.h"
+#include "recognition/job/JobInput.h"
 #include "recognition/job/RecogCtrl.h"
-#include "recognition/pdf/PdfSignature.h"
 
 namespace nimbus {
 
@@ -20,12 +29,22 @@ namespace {
 constexpr int kRateLimited = 18;
 constexpr int kAttempts = 3;
 constexpr int kCredentialWaitSteps = 5;
+constexpr int kUnusable = -1;
+// The upload JPEG's name inside the job's own folder.
+constexpr const char* kUploadFileName = "tempFile.jpg";
 
 // The file's name up to its last ".", or the whole name when it has none.
 std::string Stem(const fs::path& path) {
     std::string name = path.filename().string();
     auto dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string Reason(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return "not enough memory";
+    }
+    return error.what();
 }
 
 }  // namespace
@@ -45,7 +64,7 @@ void CRecogCtrl::ReportConversion() const {
 template <class Attempt>
 int CRecogCtrl::WithRateLimitRetry(Attempt attempt) {
     int code = attempt();
-    for (int tries = 1; code == kRateLimited && tries < kAttempts; ++tries) {
+    for (int tries = 1; code == kRateLimited && tries < kAttempts && !stopRequested_; ++tries) {
         std::this_thread::sleep_for(pause_);
         code = attempt();
     }
@@ -60,73 +79,218 @@ void CRecogCtrl::WaitForCredentials() {
         hooks_.requestConfiguration();
     }
     std::unique_lock lock(credentialsMutex_);
-    for (int step = 0; step < kCredentialWaitSteps && appId_.empty(); ++step) {
+    for (int step = 0; step < kCredentialWaitSteps && appId_.empty() && !stopRequested_; ++step) {
         credentialsArrived_.wait_for(lock, pause_, [this] { return !appId_.empty(); });
     }
 }
 
-void CRecogCtrl::RunJob() {
-    WaitForCredentials();
-    if (type == IdCard) {
-        RunCardJob();
-    } else {
+// A folder of this job's own inside the private work folder: two jobs, even in the same
+// second or of two processes, never share one.
+void CRecogCtrl::MakeJobFolder(bool replacePrevious) {
+    if (replacePrevious) {
         DeleteDirectoryTree(tempFolder_);
         tempFolder_.clear();
-        fs::path privateTemp = platform::PrivateTempFolder();
-        if (!privateTemp.empty()) {
-            tempFolder_ = privateTemp / ("~nimbOCR" + std::to_string(std::time(nullptr)));
-            std::error_code ignored;
-            fs::create_directory(tempFolder_, ignored);
-        }
-        for (std::size_t i = 0; i < files_.size(); ++i) {
-            ProcessFile(i);
-        }
     }
-    SaveResults();
-    platform::HandleTable::Instance().Post(notifyWindow_,
-                                           {WM_RECOG_DONE, 0, static_cast<std::intptr_t>(type)});
+    jobFolder_.clear();
+    workFolderProblem_.clear();
+    std::string why;
+    const fs::path privateTemp = platform::PrivateTempFolder(&why);
+    if (privateTemp.empty()) {
+        workFolderProblem_ = "the private work folder cannot be used: " + why;
+        return;
+    }
+    std::string pattern =
+        (privateTemp / ("~nimbOCR" + std::to_string(std::time(nullptr)) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        workFolderProblem_ =
+            "no work folder can be made in " + privateTemp.string() + ": " + std::strerror(errno);
+        return;
+    }
+    jobFolder_ = pattern;
+    if (replacePrevious) {
+        tempFolder_ = jobFolder_;
+    }
+}
+
+void CRecogCtrl::RunJob() {
+    try {
+        WaitForCredentials();
+        if (type == IdCard) {
+            MakeJobFolder(false);
+            RunCardJob();
+            // The card flow has no page images to keep.
+            DeleteDirectoryTree(jobFolder_);
+        } else {
+            MakeJobFolder(true);
+            for (std::size_t i = 0; i < files_.size() && !stopRequested_; ++i) {
+                ProcessFile(i);
+            }
+            std::error_code ignored;
+            if (!jobFolder_.empty()) {
+                fs::remove(jobFolder_ / kUploadFileName, ignored);
+            }
+        }
+        SaveResultsTo(jobSavePath_, jobOutType_);
+    } catch (...) {
+        // Saving failed beyond repair (out of memory): the job still ends and says so.
+    }
+    const auto jobType = static_cast<std::intptr_t>(type);
+    // Idle first, then "done": a receiver may start the next job from its done handler.
+    running_ = false;
+    platform::HandleTable::Instance().Post(notifyWindow_, {WM_RECOG_DONE, 0, jobType});
+}
+
+void CRecogCtrl::Record(const fs::path& image, int fileIndex, int page, int pageCount, int code,
+                        const std::string& text, std::string problem) {
+    pages_.push_back(RecogPage{image, fileIndex, page, pageCount, std::move(problem)});
+    texts.push_back(code == 0 ? AnsiToWide(text) : std::wstring());
+    codes.push_back(code);
 }
 
 void CRecogCtrl::ProcessFile(std::size_t index) {
     const fs::path& file = files_[index];
     const int fileIndex = static_cast<int>(index);
-    if (!recognition::HasPdfSignature(file)) {
-        PostProgress(fileIndex, 1, 1);
-        ProcessImage(file, fileIndex, 1, 1);
-        return;
+    const std::size_t recorded = pages_.size();
+    try {
+        JobInput input = OpenJobInput(file);
+        if (input.kind == InputKind::Pdf) {
+            input = JobInput();  // MuPDF opens the file itself
+            ProcessPdfFile(file, fileIndex);
+        } else {
+            PostProgress(fileIndex, 1, 1);
+            ProcessPicture(std::move(input), file, fileIndex);
+        }
+    } catch (const std::exception& error) {
+        if (pages_.size() == recorded) {
+            Record(file, fileIndex, 1, 1, kUnusable, "", Reason(error));
+        } else {
+            fileProblems_[index] = Reason(error);
+        }
     }
-    if (tempFolder_.empty() || !pdfLoop_) {
-        return;  // no place for the page images: the PDF yields no page
-    }
-    fs::path workFolder = tempFolder_ / Stem(file);
-    std::error_code ignored;
-    fs::create_directory(workFolder, ignored);
-    pdfLoop_(
-        file, fileIndex, workFolder,
-        [this](const fs::path& jpeg, int i, int page, int count) { ProcessImage(jpeg, i, page, count); },
-        [this](int i, int page, int count) { PostProgress(i, page, count); });
 }
 
-void CRecogCtrl::ProcessImage(const fs::path& image, int fileIndex, int page, int pageCount) {
-    pages_.push_back(RecogPage{image, fileIndex, page, pageCount});
+int CRecogCtrl::PreparePicture(const JobInput& input, const fs::path& file, OcrImage& image,
+                               std::string& problem) const {
+    if (!input.problem.empty() || input.kind == InputKind::Pdf) {
+        problem = input.problem.empty() ? "a PDF cannot be used here" : input.problem;
+        return kUnusable;
+    }
+    std::optional<QSize> wanted = engine_ ? engine_->PixelsWanted(input.kind, input.size) : std::nullopt;
+    if (!wanted) {
+        problem = "the picture is too small or too large";
+        return kUnusable;
+    }
+    image.file = file;
+    image.kind = input.kind;
+    image.fileSize = input.size;
+    image.workFile = jobFolder_.empty() ? fs::path() : jobFolder_ / kUploadFileName;
+    if (!wanted->isEmpty()) {
+        std::optional<QImage> decoded = DecodePicture(input, *wanted, problem);
+        if (!decoded) {
+            return kUnusable;
+        }
+        image.picture = std::move(*decoded);
+    }
+    return 0;
+}
+
+void CRecogCtrl::ProcessPicture(JobInput input, const fs::path& file, int fileIndex) {
+    OcrImage image;
+    std::string problem;
     std::string text;
-    int code = WithRateLimitRetry([&] {
+    int code = PreparePicture(input, file, image, problem);
+    input = JobInput();  // closes the file
+    if (code == 0) {
+        code = WithRateLimitRetry([&] {
+            text.clear();
+            return engine_->RecognizeImage(image, static_cast<RecogType>(type), text);
+        });
+        if (code == kUnusable && problem.empty() && image.workFile.empty() && !workFolderProblem_.empty()) {
+            problem = workFolderProblem_;
+        }
+    }
+    if (code == 0) {
+        ReportConversion();
+    }
+    Record(file, fileIndex, 1, 1, code, text, problem);
+}
+
+void CRecogCtrl::ProcessPdfFile(const fs::path& file, int fileIndex) {
+    const bool servicePages = engine_ && engine_->WantsServicePages();
+    const bool savePages = servicePages || keepPageImages_;
+    fs::path workFolder;
+    if (savePages) {
+        if (jobFolder_.empty()) {
+            fileProblems_[static_cast<std::size_t>(fileIndex)] = workFolderProblem_;
+            return;  // no place for the page images: the PDF yields no page
+        }
+        workFolder = jobFolder_ / Stem(file);
+        std::error_code ignored;
+        fs::create_directory(workFolder, ignored);
+    }
+    recognition::PdfPageOptions options;
+    options.servicePages = servicePages;
+    options.savePages = savePages;
+    options.stopRequested = [this] { return stopRequested_.load(); };
+    const std::size_t recorded = pages_.size();
+    pdfLoop_(
+        file, fileIndex, workFolder, options, [this](const recognition::PdfPage& page) { ProcessPage(page); },
+        [this](int i, int page, int count) { PostProgress(i, page, count); });
+    if (pages_.size() == recorded && !stopRequested_) {
+        fileProblems_[static_cast<std::size_t>(fileIndex)] =
+            "no page could be read: damaged, empty or password-protected";
+    }
+}
+
+void CRecogCtrl::ProcessPage(const recognition::PdfPage& page) {
+    if (!page.problem.empty()) {
+        Record(page.file, page.fileIndex, page.number, page.count, kUnusable, "", page.problem);
+        return;
+    }
+    OcrImage image;
+    image.file = page.file;
+    image.kind = page.file.empty() ? InputKind::Unknown : InputKind::Jpeg;
+    image.fileSize = page.pixels.size();
+    image.workFile = jobFolder_.empty() ? fs::path() : jobFolder_ / kUploadFileName;
+    std::string problem;
+    std::optional<QSize> wanted =
+        engine_ ? engine_->PixelsWanted(InputKind::Jpeg, page.pixels.size()) : std::nullopt;
+    if (!wanted) {
+        Record(page.file, page.fileIndex, page.number, page.count, kUnusable, "",
+               "the page is too small or too large");
+        return;
+    }
+    if (!wanted->isEmpty() || page.file.empty()) {
+        image.picture = wanted->isEmpty() || *wanted == page.pixels.size()
+                            ? page.pixels
+                            : page.pixels.scaled(*wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    std::string text;
+    const int code = WithRateLimitRetry([&] {
         text.clear();
-        return engine_ ? engine_->RecognizeImage(image, static_cast<RecogType>(type), text) : -1;
+        return engine_->RecognizeImage(image, static_cast<RecogType>(type), text);
     });
     if (code == 0) {
         ReportConversion();
-    } else {
-        text.clear();
     }
-    texts.push_back(AnsiToWide(text));
-    codes.push_back(code);
+    Record(page.file, page.fileIndex, page.number, page.count, code, text, problem);
 }
 
 void CRecogCtrl::RunCardJob() {
     IdCardResult card;
-    auto side = [&](const fs::path& image, bool back) {
-        return WithRateLimitRetry([&] { return engine_ ? engine_->RecognizeIdCard(image, back, card) : -1; });
+    auto side = [&](const fs::path& file, bool back) {
+        OcrImage image;
+        std::string problem;
+        int code = kUnusable;
+        try {
+            code = PreparePicture(OpenJobInput(file), file, image, problem);
+        } catch (const std::exception&) {
+            code = kUnusable;
+        }
+        if (code != 0 || !engine_) {
+            return code != 0 ? code : kUnusable;
+        }
+        return WithRateLimitRetry([&] { return engine_->RecognizeIdCard(image, back, card); });
     };
 
     PostProgress(0, 1, 1);

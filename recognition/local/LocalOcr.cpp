@@ -1,8 +1,5 @@
 #include "recognition/local/LocalOcr.h"
 
-#include <QByteArray>
-#include <QImage>
-
 #include <cstdio>
 
 #include "recognition/ImagePreparer.h"
@@ -42,25 +39,20 @@ Json::Value CLocalOcr::ReplyFor(const std::vector<std::string>& lines) {
     return reply;
 }
 
-int CLocalOcr::RecognizeLines(const std::filesystem::path& image, std::vector<std::string>& lines) {
-    // The same preparation as for the service: size limits, formats, the re-encoded JPEG.
-    std::optional<std::string> bytes = ocr::PrepareImage(image);
-    if (!bytes) {
-        return -1;
-    }
-    QImage decoded =
-        QImage::fromData(QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size())));
-    if (decoded.isNull()) {
+int CLocalOcr::RecognizeLines(const OcrImage& image, std::vector<std::string>& lines) {
+    // The decoded pixels themselves, in colour and at their own resolution: a lossy detour
+    // through JPEG would cost accuracy.
+    if (image.picture.isNull()) {
         return -1;
     }
     std::string error;
-    if (!CTesseractEngine::Instance().RecognizeLines(decoded, lines, error)) {
+    if (!CTesseractEngine::Instance().RecognizeLines(ocr::FlattenOnWhite(image.picture), lines, error)) {
         return kEngineUnavailable;
     }
     return 0;
 }
 
-int CLocalOcr::RecognizeImage(const std::filesystem::path& image, RecogType type, std::string& text) {
+int CLocalOcr::RecognizeImage(const OcrImage& image, RecogType type, std::string& text) {
     if (!IsDispatched(type)) {
         return -1;
     }
@@ -75,7 +67,7 @@ int CLocalOcr::RecognizeImage(const std::filesystem::path& image, RecogType type
     return 0;
 }
 
-int CLocalOcr::RecognizeIdCard(const std::filesystem::path& image, bool backSide, IdCardResult& result) {
+int CLocalOcr::RecognizeIdCard(const OcrImage& image, bool backSide, IdCardResult& result) {
     std::vector<std::string> lines;
     if (int code = RecognizeLines(image, lines); code != 0) {
         return code;

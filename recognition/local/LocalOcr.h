@@ -24,14 +24,14 @@ public:
     // A card, licence or invoice image in which no text was found.
     static constexpr int kNothingRecognised = 900002;
 
-    int RecognizeImage(const std::filesystem::path& image, RecogType type, std::string& text) override;
-    int RecognizeIdCard(const std::filesystem::path& image, bool backSide, IdCardResult& result) override;
+    int RecognizeImage(const OcrImage& image, RecogType type, std::string& text) override;
+    int RecognizeIdCard(const OcrImage& image, bool backSide, IdCardResult& result) override;
 
     // The service-shaped reply for these lines.
     static Json::Value ReplyFor(const std::vector<std::string>& lines);
 
 private:
-    int RecognizeLines(const std::filesystem::path& image, std::vector<std::string>& lines);
+    int RecognizeLines(const OcrImage& image, std::vector<std::string>& lines);
 };
 
 }  // namespace nimbus

@@ -23,6 +23,10 @@ void PdfPageRenderer::Bind(fz_context* ctx, fz_document* document) noexcept {
 }
 
 bool PdfPageRenderer::LoadPage(float zoomX, float zoomY, int index, int rotation) {
+    return LoadPage(zoomX, zoomY, index, rotation, Limits{});
+}
+
+bool PdfPageRenderer::LoadPage(float zoomX, float zoomY, int index, int rotation, const Limits& limits) {
     ReleasePage();
     index_ = index;
     zoomX_ = zoomX;
@@ -58,44 +62,147 @@ bool PdfPageRenderer::LoadPage(float zoomX, float zoomY, int index, int rotation
     fz_catch(ctx_) {
         return false;
     }
+    page_ = std::move(pageHolder);
+    list_ = std::move(listHolder);
+    bounds_ = bounds;
+    if (!Fit(limits)) {
+        ReleasePage();
+        return false;
+    }
+    return true;
+}
 
-    fz_matrix transform = fz_pre_scale(fz_rotate(static_cast<float>(rotation)), zoomX, zoomY);
-    fz_rect area = fz_transform_rect(bounds, transform);
+bool PdfPageRenderer::SetZoom(float zoomX, float zoomY, const Limits& limits) {
+    if (!list_ || !(zoomX > 0) || !(zoomY > 0)) {
+        return false;
+    }
+    zoomX_ = zoomX;
+    zoomY_ = zoomY;
+    return Fit(limits);
+}
+
+bool PdfPageRenderer::Fit(const Limits& limits) {
+    fz_matrix transform = fz_pre_scale(fz_rotate(static_cast<float>(rotation_)), zoomX_, zoomY_);
+    fz_rect area = fz_transform_rect(bounds_, transform);
     if (!IsUsable(area)) {
         return false;
     }
-    // Shrink uniformly so the larger side fits. The sides are taken from the float box, so an
-    // enormous page cannot overflow the integer arithmetic.
+    // Shrink uniformly so the larger side fits, and the whole within the pixel count. The
+    // sides are taken from the float box, so an enormous page cannot overflow the integer
+    // arithmetic.
+    const int maxSide = limits.maxSide;
     const double wide = static_cast<double>(area.x1) - area.x0;
     const double tall = static_cast<double>(area.y1) - area.y0;
+    double s = 1.0;
+    if (wide > maxSide || tall > maxSide) {
+        s = std::min(maxSide / wide, maxSide / tall);
+    }
+    if (limits.maxArea > 0 && wide * tall * s * s > static_cast<double>(limits.maxArea)) {
+        s = std::sqrt(static_cast<double>(limits.maxArea) / (wide * tall));
+    }
     fz_irect box = fz_round_rect(area);
-    if (static_cast<std::int64_t>(box.x1) - box.x0 > kMaxPixels ||
-        static_cast<std::int64_t>(box.y1) - box.y0 > kMaxPixels) {
-        const float s = static_cast<float>(std::min(kMaxPixels / wide, kMaxPixels / tall));
-        transform = fz_post_scale(transform, s, s);
-        area = fz_transform_rect(bounds, transform);
+    if (s < 1.0 || static_cast<std::int64_t>(box.x1) - box.x0 > maxSide ||
+        static_cast<std::int64_t>(box.y1) - box.y0 > maxSide) {
+        if (s >= 1.0) {
+            s = std::min(maxSide / wide, maxSide / tall);
+        }
+        transform = fz_post_scale(transform, static_cast<float>(s), static_cast<float>(s));
+        area = fz_transform_rect(bounds_, transform);
         if (!IsUsable(area)) {
             return false;
         }
         box = fz_round_rect(area);
         // Rounding outwards may add one pixel to a side that came out at exactly the limit.
         box.x1 =
-            static_cast<int>(std::min<std::int64_t>(box.x1, static_cast<std::int64_t>(box.x0) + kMaxPixels));
+            static_cast<int>(std::min<std::int64_t>(box.x1, static_cast<std::int64_t>(box.x0) + maxSide));
         box.y1 =
-            static_cast<int>(std::min<std::int64_t>(box.y1, static_cast<std::int64_t>(box.y0) + kMaxPixels));
+            static_cast<int>(std::min<std::int64_t>(box.y1, static_cast<std::int64_t>(box.y0) + maxSide));
     }
     if (box.x1 <= box.x0 || box.y1 <= box.y0) {
         return false;
     }
-
-    page_ = std::move(pageHolder);
-    list_ = std::move(listHolder);
     transform_ = transform;
-    bounds_ = bounds;
     box_ = box;
     width_ = box.x1 - box.x0;
     height_ = box.y1 - box.y0;
     return true;
+}
+
+double PdfPageRenderer::PixelsPerPoint() const noexcept {
+    const double points = static_cast<double>(bounds_.x1) - bounds_.x0;
+    const double pointsTall = static_cast<double>(bounds_.y1) - bounds_.y0;
+    if (!(points > 0) || !(pointsTall > 0) || width_ <= 0) {
+        return 1.0;
+    }
+    // Rotation by a quarter turn swaps the sides.
+    const bool turned = rotation_ % 180 != 0;
+    return width_ / (turned ? pointsTall : points);
+}
+
+namespace {
+
+// A device that only looks at the pictures a page draws.
+struct PictureProbe {
+    fz_device super;
+    double pageArea;
+    double bestArea;
+    double dpi;
+};
+
+void Probe(fz_device* device, const fz_image* image, fz_matrix ctm) {
+    auto* probe = reinterpret_cast<PictureProbe*>(device);
+    // The picture's unit square is mapped onto the page by the matrix: its sides in points.
+    const double wide = std::hypot(ctm.a, ctm.b);
+    const double tall = std::hypot(ctm.c, ctm.d);
+    const double area = wide * tall;
+    if (image == nullptr || !(area > probe->bestArea) || !(wide > 0) || !(tall > 0)) {
+        return;
+    }
+    probe->bestArea = area;
+    probe->dpi = std::max(image->w / (wide / 72.0), image->h / (tall / 72.0));
+}
+
+void ProbeImage(fz_context*, fz_device* device, fz_image* image, fz_matrix ctm, float, fz_color_params) {
+    Probe(device, image, ctm);
+}
+
+void ProbeImageMask(fz_context*, fz_device* device, fz_image* image, fz_matrix ctm, fz_colorspace*,
+                    const float*, float, fz_color_params) {
+    Probe(device, image, ctm);
+}
+
+}  // namespace
+
+float PdfPageRenderer::PictureDpi() const {
+    if (!list_) {
+        return 0;
+    }
+    const double pageArea =
+        (static_cast<double>(bounds_.x1) - bounds_.x0) * (static_cast<double>(bounds_.y1) - bounds_.y0);
+    fz_context* ctx = ctx_;
+    PictureProbe* probe = nullptr;
+    fz_var(probe);
+    double dpi = 0;
+    double bestArea = 0;
+    fz_try(ctx) {
+        probe = fz_new_derived_device(ctx, PictureProbe);
+        probe->pageArea = pageArea;
+        probe->bestArea = 0;
+        probe->dpi = 0;
+        probe->super.fill_image = ProbeImage;
+        probe->super.fill_image_mask = ProbeImageMask;
+        fz_run_display_list(ctx, list_.Get(), &probe->super, fz_identity, fz_infinite_rect, nullptr);
+        fz_close_device(ctx, &probe->super);
+        dpi = probe->dpi;
+        bestArea = probe->bestArea;
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, probe != nullptr ? &probe->super : nullptr);
+    }
+    fz_catch(ctx) {
+        return 0;
+    }
+    return pageArea > 0 && bestArea >= pageArea / 2 ? static_cast<float>(dpi) : 0.0f;
 }
 
 bool PdfPageRenderer::RenderPage() {

@@ -3,6 +3,7 @@
 // top to bottom, no padding). One page is held at a time.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "recognition/pdf/MupdfHolders.h"
@@ -21,10 +22,26 @@ public:
     // Called by PdfDocument; both must outlive the renderer's page.
     void Bind(fz_context* ctx, fz_document* document) noexcept;
 
+    // How large a page image may become: sides and, when not 0, the number of pixels.
+    struct Limits {
+        int maxSide = kMaxPixels;
+        std::int64_t maxArea = 0;
+    };
+
     // Loads page `index` (from 0) into a display list and works out the transform for the
     // zooms (1.0 = one pixel per point) and rotation in degrees, shrunk uniformly so that the
     // image fits kMaxPixels in both directions. False (nothing held) on any MuPDF error.
     bool LoadPage(float zoomX, float zoomY, int index, int rotation);
+    // The same within other limits.
+    bool LoadPage(float zoomX, float zoomY, int index, int rotation, const Limits& limits);
+
+    // Works out the transform of the loaded page again for other zooms and limits.
+    bool SetZoom(float zoomX, float zoomY, const Limits& limits);
+
+    // The resolution (dots per inch, the larger of its two directions) of the largest
+    // picture the loaded page draws, when that picture covers at least half of the page;
+    // 0 when there is none.
+    float PictureDpi() const;
 
     // Draws the loaded page onto opaque white and keeps a copy of the pixels.
     bool RenderPage();
@@ -37,8 +54,14 @@ public:
     int PageIndex() const noexcept { return index_; }
     // width × height × 4 bytes after a successful RenderPage, empty otherwise.
     const std::vector<std::uint8_t>& Pixels() const noexcept { return pixels_; }
+    // Hands the pixels over, leaving none behind.
+    std::vector<std::uint8_t> TakePixels() noexcept { return std::move(pixels_); }
+    // Pixels per point of the page's width as rendered (1.0 = 72 dpi).
+    double PixelsPerPoint() const noexcept;
 
 private:
+    bool Fit(const Limits& limits);
+
     fz_context* ctx_ = nullptr;
     fz_document* document_ = nullptr;
     PageHolder page_;

@@ -3,48 +3,43 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QImage>
 #include <QImageWriter>
 
 #include "recognition/pdf/PdfDocument.h"
-#include "recognition/pdf/PdfSignature.h"
 
 namespace nimbus::recognition {
 
 namespace {
 
-bool HaveJpegEncoder() {
-    return QImageWriter::supportedImageFormats().contains("jpeg");
-}
+constexpr double kInchesPerMeter = 1 / 0.0254;
+constexpr int kMinOcrDpi = 70;
+// A document whose pages keep failing (a page tree that claims two billion pages, say) is
+// given up after this many failures in a row; every failed page is still handed over.
+constexpr int kFailuresInARowToGiveUp = 16;
 
-// JPEG at the encoder's default quality. The pixels are blue, green, red, alpha in memory
-// with alpha 255 everywhere, which is exactly QImage's RGB32 layout on little-endian.
-bool EncodeJpeg(const PdfPageRenderer& renderer, QByteArray& out) {
-    const auto& pixels = renderer.Pixels();
-    const int width = renderer.Width();
-    const int height = renderer.Height();
-    if (pixels.empty() || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
-        return false;
-    }
-    const QImage image(pixels.data(), width, height, width * 4, QImage::Format_RGB32);
+bool EncodeJpeg(const QImage& image, QByteArray& out) {
     QBuffer buffer(&out);
     if (!buffer.open(QIODevice::WriteOnly)) {
         return false;
     }
     QImageWriter writer(&buffer, "jpeg");
-    return writer.write(image);
+    return writer.write(image);  // the encoder's default quality
 }
 
 // Writes the bytes by the path's own bytes, so any file name the system allows works.
-bool WriteFile(const std::filesystem::path& path, const QByteArray& bytes) {
+// Returns the reason of a failure, or "".
+std::string WriteFile(const std::filesystem::path& path, const QByteArray& bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        return false;
+        return std::strerror(errno);
     }
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
@@ -54,53 +49,94 @@ bool WriteFile(const std::filesystem::path& path, const QByteArray& bytes) {
             continue;
         }
         if (written <= 0) {
+            const std::string why = written < 0 ? std::strerror(errno) : "nothing written";
             ::close(fd);
             ::unlink(path.c_str());
-            return false;
+            return why;
         }
         data += written;
         left -= written;
     }
     if (::close(fd) != 0) {
+        const std::string why = std::strerror(errno);
         ::unlink(path.c_str());
-        return false;
+        return why;
     }
-    return true;
+    return "";
 }
 
-void RunPages(PdfDocument& document, int pageCount, int fileIndex, const std::filesystem::path& workFolder,
-              const PdfPageAction& pageAction, const PdfProgressNotice& progressNotice, int& reached) {
+// The renderer's pixels as an image that owns them. MuPDF's blue, green, red, alpha bytes
+// with alpha 255 everywhere are exactly QImage's RGB32 layout on little-endian.
+QImage TakeImage(PdfPageRenderer& renderer) {
+    const int width = renderer.Width();
+    const int height = renderer.Height();
+    const double dotsPerMeter = renderer.PixelsPerPoint() * 72.0 * kInchesPerMeter;
+    auto* pixels = new std::vector<std::uint8_t>(renderer.TakePixels());
+    if (pixels->size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+        delete pixels;
+        return QImage();
+    }
+    QImage image(
+        pixels->data(), width, height, static_cast<qsizetype>(width) * 4, QImage::Format_RGB32,
+        [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, pixels);
+    image.setDotsPerMeterX(static_cast<int>(std::lround(dotsPerMeter)));
+    image.setDotsPerMeterY(static_cast<int>(std::lround(dotsPerMeter)));
+    return image;
+}
+
+bool LoadForOcr(PdfPageRenderer& renderer, int index) {
+    const PdfPageRenderer::Limits limits{kOcrPageMaxSide, kOcrPagePixelBudget};
+    if (!renderer.LoadPage(1.0f, 1.0f, index, 0, limits)) {
+        return false;
+    }
+    const float zoom = static_cast<float>(OcrRenderDpi(renderer.PictureDpi())) / 72.0f;
+    return renderer.SetZoom(zoom, zoom, limits);
+}
+
+void RenderOnePage(PdfDocument& document, const PdfPageOptions& options,
+                   const std::filesystem::path& workFolder, PdfPage& page) {
     PdfPageRenderer& renderer = document.Renderer();
-    for (int page = 1; page <= pageCount; ++page) {
-        if (progressNotice) {
-            progressNotice(fileIndex, page, pageCount);
-        }
-        QByteArray jpeg;
-        const bool rendered =
-            renderer.LoadPage(1.0f, 1.0f, page - 1, 0) && renderer.RenderPage() && EncodeJpeg(renderer, jpeg);
-        renderer.ReleasePage();
-        // One page's pixels at a time, including MuPDF's cache of decoded pictures.
-        document.ReleaseCachedResources();
-        if (!rendered) {
-            break;
-        }
-        const std::filesystem::path file = workFolder / (std::to_string(page) + ".jpg");
-        if (!WriteFile(file, jpeg)) {
-            break;
-        }
-        jpeg.clear();
-        reached = 1;
-        if (pageAction) {
-            pageAction(file, fileIndex, page, pageCount);
-        }
+    const int index = page.number - 1;
+    const bool loaded =
+        options.servicePages ? renderer.LoadPage(1.0f, 1.0f, index, 0) : LoadForOcr(renderer, index);
+    if (loaded && renderer.RenderPage()) {
+        page.pixels = TakeImage(renderer);
+    }
+    renderer.ReleasePage();
+    // One page's pixels at a time, including MuPDF's cache of decoded pictures.
+    document.ReleaseCachedResources();
+    if (page.pixels.isNull()) {
+        page.problem = "the page cannot be rendered";
+        return;
+    }
+    if (!options.servicePages && !options.savePages) {
+        return;
+    }
+    QByteArray jpeg;
+    const std::filesystem::path file = workFolder / (std::to_string(page.number) + ".jpg");
+    std::string why = EncodeJpeg(page.pixels, jpeg) ? WriteFile(file, jpeg) : "no JPEG encoder";
+    if (why.empty()) {
+        page.file = file;
+    } else if (options.servicePages) {
+        // The saved page is what the service gets: without it the page cannot go.
+        page.pixels = QImage();
+        page.problem = "the page image cannot be saved: " + why;
     }
 }
 
 }  // namespace
 
+int OcrRenderDpi(float pictureDpi) {
+    if (pictureDpi > 0 && std::isfinite(pictureDpi)) {
+        return std::max(kMinOcrDpi, static_cast<int>(std::lround(pictureDpi)));
+    }
+    return kOcrPageDpi;
+}
+
 int ProcessPdf(const std::filesystem::path& path, int fileIndex, const std::filesystem::path& workFolder,
-               const PdfPageAction& pageAction, const PdfProgressNotice& progressNotice) {
-    if (path.empty() || !HaveJpegEncoder() || !HasPdfSignature(path)) {
+               const PdfPageOptions& options, const PdfPageAction& pageAction,
+               const PdfProgressNotice& progressNotice) {
+    if (path.empty()) {
         return 0;
     }
     PdfDocument document;
@@ -112,10 +148,28 @@ int ProcessPdf(const std::filesystem::path& path, int fileIndex, const std::file
         return 0;
     }
     int reached = 0;
-    try {
-        RunPages(document, pageCount, fileIndex, workFolder, pageAction, progressNotice, reached);
-    } catch (...) {
-        // The callbacks belong to the caller; whatever they threw ends this file's loop.
+    int failuresInARow = 0;
+    for (int number = 1; number <= pageCount && failuresInARow < kFailuresInARowToGiveUp; ++number) {
+        if (options.stopRequested && options.stopRequested()) {
+            break;
+        }
+        if (progressNotice) {
+            progressNotice(fileIndex, number, pageCount);
+        }
+        PdfPage page;
+        page.fileIndex = fileIndex;
+        page.number = number;
+        page.count = pageCount;
+        RenderOnePage(document, options, workFolder, page);
+        if (page.problem.empty()) {
+            reached = 1;
+            failuresInARow = 0;
+        } else {
+            ++failuresInARow;
+        }
+        if (pageAction) {
+            pageAction(page);
+        }
     }
     return reached;
 }

@@ -1,9 +1,11 @@
 // The command-line front end as a user runs it: a real process, real pictures and PDFs drawn
 // by the test, the embedded engine.
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/pdf/PdfFixtures.h"
 #include "tests/standins/OcrStandin.h"
 #include "tests/standins/ServiceStandin.h"
 #include "tests/support/TempFolder.h"
@@ -203,6 +206,62 @@ TEST_F(CliProcess, LocalEngineAsksTheServiceForNoConfiguration) {
     ASSERT_EQ(result.status, 0) << result.err;
     ASSERT_TRUE(service.WaitForRequests("System", "ConvertStatistics", 1)) << "statistics still go out";
     EXPECT_TRUE(service.RequestsOf("System", "GetConfig").empty());
+}
+
+}  // namespace
+}  // namespace nimbus
+
+namespace nimbus {
+namespace {
+
+TEST_F(CliProcess, PdfPageThatIsOneHighResolutionScanGivesItsText) {
+    // A 120 × 86 pt page holding a 4000 × 2867 pixel scan: 2400 dpi.
+    QImage scan(4000, 2867, QImage::Format_RGB32);
+    scan.fill(Qt::white);
+    {
+        QPainter painter(&scan);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(260);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(200, 900, QStringLiteral("Scanned at"));
+        painter.drawText(200, 1500, QStringLiteral("high resolution"));
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) &&
+                scan.convertToFormat(QImage::Format_Grayscale8).save(&buffer, "JPEG"));
+    const fs::path pdf =
+        folder.Write("scan.pdf", test::PicturePagePdf(120, 86, jpeg.toStdString(), 4000, 2867));
+    Result result =
+        RunCli({"--engine", "local", "--format", "txt", "--out", Q(folder / "out"), "--quiet", Q(pdf)});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_GT(Accuracy(QStringLiteral("Scanned at high resolution"), QString::fromStdString(result.out)), 0.8)
+        << result.out;
+}
+
+// Each run ends right after its job is done; the worker must be over by then (under the
+// sanitizers a worker outliving main shows as a crash or a report).
+TEST_F(CliProcess, ShortRunsExitCleanlyRightAfterTheirJob) {
+    QImage small(120, 40, QImage::Format_RGB32);
+    small.fill(Qt::white);
+    const fs::path picture = folder / "small.png";
+    ASSERT_TRUE(small.save(Q(picture), "PNG"));
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE(run);
+        Result result = RunCli(
+            {"--engine", "local", "--format", "txt", "--out", Q(folder / "out"), "--quiet", Q(picture)});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST_F(CliProcess, FifoAsInputIsRefusedAtOnce) {
+    const fs::path fifo = folder / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Result result = RunCli({"--engine", "local", "--out", Q(folder / "out"), Q(fifo), Q(Sample("ok.png"))});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("not a regular file"), std::string::npos) << result.err;
 }
 
 }  // namespace

@@ -125,3 +125,22 @@ void WriteEncryptedPdf(const std::string& pdf, const std::filesystem::path& targ
 }
 
 }  // namespace nimbus::test
+
+namespace nimbus::test {
+
+std::string PicturePagePdf(double widthPoints, double heightPoints, const std::string& jpeg, int pixelsWide,
+                           int pixelsTall) {
+    const std::string size = Number(widthPoints) + " " + Number(heightPoints);
+    const std::string content =
+        "q " + Number(widthPoints) + " 0 0 " + Number(heightPoints) + " 0 0 cm /Im1 Do Q";
+    return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size +
+                         "] /Resources << /XObject << /Im1 5 0 R >> >> /Contents 4 0 R >>",
+                     Stream(content),
+                     "<< /Type /XObject /Subtype /Image /Width " + std::to_string(pixelsWide) + " /Height " +
+                         std::to_string(pixelsTall) +
+                         " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode /Length " +
+                         std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"});
+}
+
+}  // namespace nimbus::test

@@ -27,6 +27,11 @@ std::string PagesPdf(const std::vector<PageSpec>& pages);
 std::string ChineseFontPdf(int pages = 1);
 inline constexpr int kChineseTextBox[4] = {90, 250, 380, 340};
 
+// One page of the given size in points showing one picture (a greyscale JPEG of the given
+// pixel size) over the whole page: a scanned page.
+std::string PicturePagePdf(double widthPoints, double heightPoints, const std::string& jpeg, int pixelsWide,
+                           int pixelsTall);
+
 // Saves `pdf` encrypted with AES-128 through MuPDF's writer. An empty user password makes a
 // file anyone can open (only the owner password is set).
 void WriteEncryptedPdf(const std::string& pdf, const std::filesystem::path& target,

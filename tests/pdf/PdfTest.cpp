@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QColor>
 #include <QImage>
 
@@ -28,14 +29,23 @@ using test::TempFolder;
 
 struct LoopRecord {
     std::vector<std::tuple<int, int, int>> notices;
-    std::vector<std::tuple<std::string, int, int, int>> actions;
+    std::vector<std::tuple<std::string, int, int, int>> actions;  // pages handed over
+    std::vector<std::string> failures;                            // pages handed over as failed
+    std::vector<QImage> pixels;
 };
 
-int RunLoop(const fs::path& pdf, int fileIndex, const fs::path& work, LoopRecord& record) {
+int RunLoop(const fs::path& pdf, int fileIndex, const fs::path& work, LoopRecord& record,
+            PdfPageOptions options = {}) {
     return ProcessPdf(
-        pdf, fileIndex, work,
-        [&](const fs::path& jpeg, int i, int p, int n) {
-            record.actions.emplace_back(jpeg.filename().string(), i, p, n);
+        pdf, fileIndex, work, options,
+        [&](const PdfPage& page) {
+            if (!page.problem.empty()) {
+                record.failures.push_back(page.problem);
+                return;
+            }
+            record.actions.emplace_back(page.file.filename().string(), page.fileIndex, page.number,
+                                        page.count);
+            record.pixels.push_back(page.pixels);
         },
         [&](int i, int p, int n) { record.notices.emplace_back(i, p, n); });
 }
@@ -282,22 +292,100 @@ TEST(ProcessPdfLoop, ActionSeesEachPageBeforeTheNextIsRendered) {
     const fs::path pdf = folder.Write("two.pdf", test::PagesPdf({PageSpec{}, PageSpec{}}));
     std::vector<std::string> seen;
     const int result = ProcessPdf(
-        pdf, 0, folder.Path(),
-        [&](const fs::path& jpeg, int, int, int) {
-            seen.push_back(jpeg.filename().string() + (fs::exists(folder / "2.jpg") ? " +2" : ""));
+        pdf, 0, folder.Path(), {},
+        [&](const PdfPage& page) {
+            seen.push_back(page.file.filename().string() + (fs::exists(folder / "2.jpg") ? " +2" : ""));
         },
         nullptr);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(seen, (std::vector<std::string>{"1.jpg", "2.jpg +2"}));
 }
 
-TEST(ProcessPdfLoop, UnwritableWorkFolderStopsAfterTheFirstNotice) {
+TEST(ProcessPdfLoop, PageThatCannotBeSavedIsAFailureAndTheNextPagesFollow) {
     TempFolder folder;
     const fs::path pdf = folder.Write("two.pdf", test::PagesPdf({PageSpec{}, PageSpec{}}));
     LoopRecord record;
-    EXPECT_EQ(RunLoop(pdf, 0, folder / "no such folder", record), 0);
-    EXPECT_EQ(record.notices.size(), 1u);
+    RunLoop(pdf, 0, folder / "no such folder", record);
+    EXPECT_EQ(record.notices.size(), 2u);
     EXPECT_TRUE(record.actions.empty());
+    ASSERT_EQ(record.failures.size(), 2u);
+    EXPECT_NE(record.failures[0].find("cannot be saved"), std::string::npos) << record.failures[0];
+}
+
+int Dpi(const QImage& image) {
+    return static_cast<int>(image.dotsPerMeterX() * 0.0254 + 0.5);
+}
+
+TEST(ProcessPdfLoop, OcrPagesAre300DpiOrThePagePicturesOwnWithinTheBudget) {
+    TempFolder folder;
+    QImage scan(4000, 2867, QImage::Format_Grayscale8);
+    scan.fill(Qt::white);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && scan.save(&buffer, "JPEG"));
+    struct Case {
+        const char* name;
+        std::string pdf;
+        QSize expected;  // ±1 pixel from rounding
+        int dpi;
+    };
+    const Case cases[] = {
+        {"text page",
+         test::PagesPdf({PageSpec{600, 800, "BT /F1 24 Tf 72 700 Td (one) Tj ET"}}),
+         {2500, 3333},
+         300},
+        {"scan at 2400 dpi on 120 x 86 pt",
+         test::PicturePagePdf(120, 86, jpeg.toStdString(), 4000, 2867),
+         {4000, 2867},
+         2400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path pdf = folder.Write("page.pdf", c.pdf);
+        LoopRecord record;
+        PdfPageOptions options;
+        options.servicePages = false;
+        options.savePages = false;
+        ASSERT_EQ(RunLoop(pdf, 0, folder.Path(), record, options), 1);
+        ASSERT_EQ(record.pixels.size(), 1u);
+        const QImage& page = record.pixels[0];
+        EXPECT_NEAR(page.width(), c.expected.width(), 1);
+        EXPECT_NEAR(page.height(), c.expected.height(), 1);
+        EXPECT_NEAR(Dpi(page), c.dpi, 2);
+        EXPECT_EQ(std::get<0>(record.actions[0]), "") << "nothing saved unless asked";
+    }
+
+    // A poster: 300 dpi would be 260 megapixels; the budget holds it.
+    const fs::path poster = folder.Write("poster.pdf", test::PagesPdf({PageSpec{5000, 3000, ""}}));
+    LoopRecord record;
+    PdfPageOptions options;
+    options.servicePages = false;
+    ASSERT_EQ(RunLoop(poster, 0, folder.Path(), record, options), 1);
+    const QImage& page = record.pixels[0];
+    EXPECT_LE(std::int64_t{page.width()} * page.height(), kOcrPagePixelBudget);
+    EXPECT_GT(std::int64_t{page.width()} * page.height(), kOcrPagePixelBudget * 9 / 10);
+    EXPECT_LE(page.width(), kOcrPageMaxSide);
+    EXPECT_EQ(std::get<0>(record.actions[0]), "1.jpg") << "saved for viewing when asked";
+}
+
+TEST(ProcessPdfLoop, ServicePagesCarryTheirResolution) {
+    TempFolder folder;
+    const fs::path pdf = folder.Write("a.pdf", test::PagesPdf({PageSpec{600, 800, ""}}));
+    LoopRecord record;
+    ASSERT_EQ(RunLoop(pdf, 0, folder.Path(), record), 1);
+    EXPECT_EQ(record.pixels[0].size(), QSize(600, 800));
+    EXPECT_EQ(Dpi(record.pixels[0]), 72);
+}
+
+TEST(ProcessPdfLoop, StopRequestEndsTheLoopBeforeTheNextPage) {
+    TempFolder folder;
+    const fs::path pdf = folder.Write("three.pdf", test::PagesPdf({PageSpec{}, PageSpec{}, PageSpec{}}));
+    LoopRecord record;
+    PdfPageOptions options;
+    options.stopRequested = [&] { return record.actions.size() == 2; };
+    EXPECT_EQ(RunLoop(pdf, 0, folder.Path(), record, options), 1);
+    EXPECT_EQ(record.actions.size(), 2u);
+    EXPECT_EQ(record.notices.size(), 2u);
 }
 
 TEST(ProcessPdfLoop, PasswordProtectedPdfYieldsNoPage) {

@@ -28,14 +28,20 @@ TEST(HandleTable, MessagePostedFromAnotherThreadRunsOnTheReceiversThread) {
     std::thread::id deliveredOn;
     auto receiver = loop.Register([&](const PostedMessage& m) {
         deliveredOn = std::this_thread::get_id();
-        seen.push_back(reinterpret_cast<Tracked*>(m.wParam)->value + static_cast<int>(m.lParam));
+        const Tracked* tracked = MessageAs<Tracked>(m);
+        ASSERT_NE(tracked, nullptr);
+        EXPECT_EQ(MessageAs<int>(m), nullptr) << "a payload is read only as its own type";
+        seen.push_back(tracked->value + static_cast<int>(m.message == kWmUser + 1 ? m.lParam : m.wParam));
     });
     WindowHandle handle = receiver->Handle();
 
     std::thread worker([handle] {
-        for (int i = 0; i < 3; ++i) {
-            HandleTable::Instance().PostWithWParam(handle, kWmUser + 1, std::make_unique<Tracked>(i * 10), i);
+        for (int i = 0; i < 2; ++i) {
+            HandleTable::Instance().Post(handle, kWmUser + 1, std::make_unique<Tracked>(i * 10),
+                                         PayloadIn::WParam, i);
         }
+        HandleTable::Instance().Post(handle, kWmUser + 2, std::make_unique<Tracked>(20), PayloadIn::LParam,
+                                     2);
     });
     worker.join();
     ASSERT_TRUE(loop.RunUntil([&] { return seen.size() == 3; }, 10s));
@@ -91,6 +97,7 @@ TEST(HandleTable, HandlerMayPostAgainAndQuitTheLoop) {
     int count = 0;
     std::unique_ptr<MessageLoop::Registration> receiver;
     receiver = loop.Register([&](const PostedMessage& m) {
+        EXPECT_EQ(MessageAs<Tracked>(m), nullptr) << "a message without payload";
         if (++count < 5) {
             HandleTable::Instance().Post(receiver->Handle(), m);
         } else {

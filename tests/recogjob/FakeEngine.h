@@ -2,9 +2,11 @@
 // An engine that answers from a script, for tests of the job around it.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "recognition/OcrEngine.h"
 
@@ -29,14 +31,23 @@ public:
         return calls_[image.string()];
     }
 
-    int RecognizeImage(const std::filesystem::path& image, RecogType, std::string& text) override {
-        Answer answer = Next(image);
+    // What the engine was handed, in order.
+    std::vector<OcrImage> Seen() {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+    // Called with each image before it is answered (on the worker thread).
+    std::function<void(const OcrImage&)> onImage;
+
+    int RecognizeImage(const OcrImage& received, RecogType, std::string& text) override {
+        const std::filesystem::path& image = received.file;
+        Answer answer = Next(received);
         if (answer.code == 0)
             text += answer.text.empty() ? image.filename().string() + "\n" : answer.text;
         return answer.code;
     }
-    int RecognizeIdCard(const std::filesystem::path& image, bool backSide, IdCardResult& result) override {
-        Answer answer = Next(image);
+    int RecognizeIdCard(const OcrImage& received, bool backSide, IdCardResult& result) override {
+        Answer answer = Next(received);
         if (answer.code != 0)
             return answer.code;
         (backSide ? result.backStatus : result.frontStatus) = answer.imageStatus;
@@ -46,8 +57,12 @@ public:
     }
 
 private:
-    Answer Next(const std::filesystem::path& image) {
+    Answer Next(const OcrImage& received) {
+        if (onImage)
+            onImage(received);
         std::lock_guard lock(mutex_);
+        seen_.push_back(received);
+        const std::filesystem::path& image = received.file;
         ++calls_[image.string()];
         auto& answers = scripts_[image.string()];
         if (answers.empty())
@@ -61,6 +76,7 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::deque<Answer>> scripts_;
     std::map<std::string, int> calls_;
+    std::vector<OcrImage> seen_;
 };
 
 }  // namespace nimbus::test

@@ -11,6 +11,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/Messages.h"
 #include "recognition/cloud/BaiduOCR.h"
+#include "recognition/cloud/CloudOcr.h"
 #include "recognition/job/JobReport.h"
 #include "recognition/job/RecogCtrl.h"
 #include "tests/pdf/PdfFixtures.h"
@@ -30,7 +31,7 @@ protected:
         standin.PointClientHere();
         standin.SetDefault(test::kOcrGeneralPath, {test::OcrStandin::SampleReply(test::kOcrGeneralPath)});
         ocr->SetCredentials("app", test::kOcrStandinApiKey, test::kOcrStandinSecret);
-        ctrl->SetEngine(ocr);
+        ctrl->SetEngine(std::make_shared<CCloudOcr>(ocr));
         ctrl->SetNeedsCredentials(false);
         ctrl->SetPause(1ms);
         ctrl->SetOutType(0);
@@ -50,8 +51,7 @@ protected:
         platform::MessageLoop loop;
         int done = 0;
         auto receiver = loop.Register([&](const platform::PostedMessage& m) {
-            if (m.message == WM_RECOG_PROGRESS) {
-                auto* info = reinterpret_cast<const ProgressInfo*>(m.lParam);
+            if (const auto* info = platform::MessageAs<ProgressInfo>(m)) {
                 progressSeen.push_back({info->fileIndex, info->pageNumber, info->pageCount});
                 ++progress;
             }
@@ -84,6 +84,11 @@ TEST_F(JobWithCloud, ThreePicturesOneRefusedByTheService) {
     EXPECT_EQ(reports, (std::vector<std::string>{"ImageOcr", "ImageOcr"}));
     EXPECT_EQ(FailureList(*ctrl), L"以下文件识别失败：\nb.png errorId:216\n");
     EXPECT_EQ(standin.RequestsTo(test::kOcrGeneralPath).size(), 3u);
+    EXPECT_EQ(standin.RequestsTo(test::kOcrGeneralPath)[0].imageFormat, "jpeg") << "PNG re-encoded";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(ctrl->TempFolder()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << "the upload file is removed: " << left.front();
 }
 
 TEST_F(JobWithCloud, RateLimitThreeTimesThenTheNextImage) {

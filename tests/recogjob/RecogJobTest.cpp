@@ -1,5 +1,15 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QImageWriter>
+
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <new>
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -25,11 +35,12 @@ class JobRun {
 public:
     explicit JobRun(const std::shared_ptr<CRecogCtrl>& ctrl) : ctrl_(ctrl) {
         receiver_ = loop_.Register([this](const platform::PostedMessage& m) {
-            if (m.message == WM_RECOG_PROGRESS) {
-                auto* info = reinterpret_cast<const ProgressInfo*>(m.lParam);
+            if (const auto* info = platform::MessageAs<ProgressInfo>(m)) {
                 progress.push_back({info->fileIndex, info->pageNumber, info->pageCount});
             } else if (m.message == WM_RECOG_DONE) {
                 doneTypes.push_back(static_cast<int>(m.lParam));
+                if (onDone)
+                    onDone();
             }
         });
     }
@@ -38,16 +49,14 @@ public:
         ASSERT_TRUE(Start());
         Wait();
     }
-    void Wait() {
-        ASSERT_TRUE(loop_.RunUntil([this] { return !doneTypes.empty(); }, 60s));
-        // The worker marks itself idle right after posting; nothing more may arrive.
-        while (ctrl_->IsRunning())
-            std::this_thread::yield();
-        loop_.RunPending();
+    void Wait(std::size_t jobs = 1) {
+        ASSERT_TRUE(loop_.RunUntil([&] { return doneTypes.size() >= jobs; }, 60s));
+        EXPECT_FALSE(ctrl_->IsRunning()) << "idle when done arrives";
     }
 
     std::vector<Progress> progress;
     std::vector<int> doneTypes;
+    std::function<void()> onDone;
 
 private:
     std::shared_ptr<CRecogCtrl> ctrl_;
@@ -66,14 +75,22 @@ protected:
         ctrl->SetSavePath(false, folder / "out");
     }
 
+    // A small real picture, so the job's decoding accepts it.
+    fs::path Png(const std::string& name) const {
+        fs::path file = folder / name;
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+        return file;
+    }
+
     test::TempFolder folder;
     std::shared_ptr<test::FakeEngine> engine = std::make_shared<test::FakeEngine>();
     std::shared_ptr<CRecogCtrl> ctrl;
 };
 
 TEST_F(RecogJob, ThreePicturesGiveThreeTextsAndOneDoneMessage) {
-    std::vector<fs::path> files = {folder.Write("a.png", "x"), folder.Write("b.png", "x"),
-                                   folder.Write("c.png", "x")};
+    std::vector<fs::path> files = {Png("a.png"), Png("b.png"), Png("c.png")};
     engine->Script(files[1], {{17, "", 0, {}}});
     int reported = 0;
     ctrl->SetServiceHooks({nullptr, [&](const std::string& cnv) { reported += cnv == "ImageOcr"; }, nullptr});
@@ -92,8 +109,7 @@ TEST_F(RecogJob, ThreePicturesGiveThreeTextsAndOneDoneMessage) {
 }
 
 TEST_F(RecogJob, RateLimitIsRetriedTwiceThenTheNextImageFollows) {
-    std::vector<fs::path> files = {folder.Write("busy.png", "x"), folder.Write("next.png", "x"),
-                                   folder.Write("late.png", "x")};
+    std::vector<fs::path> files = {Png("busy.png"), Png("next.png"), Png("late.png")};
     engine->Script(files[0], {{18, "", 0, {}}});
     engine->Script(files[2], {{18, "", 0, {}}, {0, "finally\n", 0, {}}});
     ctrl->AddFiles(files);
@@ -107,8 +123,8 @@ TEST_F(RecogJob, RateLimitIsRetriedTwiceThenTheNextImageFollows) {
 }
 
 TEST_F(RecogJob, IdentityCardStoresSideStatusesAndOneText) {
-    fs::path front = folder.Write("front.jpg", "x");
-    fs::path back = folder.Write("back.jpg", "x");
+    fs::path front = Png("front.jpg");
+    fs::path back = Png("back.jpg");
     engine->Script(front, {{0, "", 3, {{"姓名", "张三"}, {"住址", "北京"}}}});
     engine->Script(back, {{17, "", 0, {}}});
     int reported = 0;
@@ -128,10 +144,11 @@ TEST_F(RecogJob, IdentityCardStoresSideStatusesAndOneText) {
 }
 
 TEST_F(RecogJob, PdfPagesGoThroughThePageLoopInTheirOwnWorkFolder) {
-    fs::path picture = folder.Write("photo.png", "x");
+    fs::path picture = Png("photo.png");
     fs::path pdf = folder.Write("a.b.pdf", "%PDF-1.4 fake");
     fs::path workFolderSeen;
-    ctrl->SetPdfPageLoop([&](const fs::path& path, int index, const fs::path& work, const PageAction& action,
+    ctrl->SetPdfPageLoop([&](const fs::path& path, int index, const fs::path& work,
+                             const recognition::PdfPageOptions&, const PageAction& action,
                              const ProgressNotice& notice) {
         EXPECT_EQ(path, pdf);
         workFolderSeen = work;
@@ -139,7 +156,9 @@ TEST_F(RecogJob, PdfPagesGoThroughThePageLoopInTheirOwnWorkFolder) {
             notice(index, page, 4);
             fs::path jpeg = work / (std::to_string(page) + ".jpg");
             std::ofstream(jpeg) << "jpeg";
-            action(jpeg, index, page, 4);
+            QImage pixels(30, 40, QImage::Format_RGB32);
+            pixels.fill(Qt::white);
+            action({index, page, 4, pixels, jpeg, ""});
         }
         return 1;
     });
@@ -150,6 +169,7 @@ TEST_F(RecogJob, PdfPagesGoThroughThePageLoopInTheirOwnWorkFolder) {
     EXPECT_EQ(workFolderSeen.filename(), "a.b");
     EXPECT_EQ(workFolderSeen.parent_path(), ctrl->TempFolder());
     EXPECT_EQ(ctrl->TempFolder().filename().string().rfind("~nimbOCR", 0), 0u);
+    EXPECT_EQ(ctrl->Pages()[2].imagePath, workFolderSeen / "2.jpg");
     ASSERT_EQ(ctrl->Pages().size(), 5u);
     EXPECT_EQ(ctrl->Pages()[4].pageNumber, 4);
     EXPECT_EQ(ctrl->Pages()[4].pageCount, 4);
@@ -168,7 +188,7 @@ TEST_F(RecogJob, CredentialWaitEndsWhenTheyArriveOrAfterFiveSteps) {
          },
          nullptr,
          [&](const std::string& id, const std::string&, const std::string&) { forwarded.push_back(id); }});
-    ctrl->AddFiles({folder.Write("a.png", "x")});
+    ctrl->AddFiles({Png("a.png")});
     JobRun run(ctrl);
     run.StartAndWait();
     EXPECT_EQ(requested, 1);
@@ -178,7 +198,7 @@ TEST_F(RecogJob, CredentialWaitEndsWhenTheyArriveOrAfterFiveSteps) {
     auto other = std::make_shared<CRecogCtrl>();
     other->SetEngine(engine);
     other->SetPause(20ms);
-    other->AddFiles({folder.Write("b.png", "x")});
+    other->AddFiles({Png("b.png")});
     auto started = std::chrono::steady_clock::now();
     JobRun second(other);
     second.StartAndWait();
@@ -189,14 +209,253 @@ TEST_F(RecogJob, CredentialWaitEndsWhenTheyArriveOrAfterFiveSteps) {
 TEST_F(RecogJob, SecondStartWhileRunningIsRefused) {
     ctrl->SetNeedsCredentials(true);
     ctrl->SetPause(50ms);
-    ctrl->AddFiles({folder.Write("a.png", "x")});
+    ctrl->AddFiles({Png("a.png")});
     JobRun run(ctrl);
     ASSERT_TRUE(run.Start());
     EXPECT_FALSE(run.Start()) << "only one job runs at a time";
     run.Wait();
     EXPECT_EQ(run.doneTypes.size(), 1u);
-    EXPECT_TRUE(run.Start()) << "the next job may start once the first has ended";
-    run.Wait();
+}
+
+TEST_F(RecogJob, DoneHandlerCanStartTheNextJobAtOnce) {
+    ctrl->AddFiles({Png("a.png")});
+    JobRun run(ctrl);
+    constexpr std::size_t kJobs = 50;
+    std::size_t refused = 0;
+    run.onDone = [&] {
+        if (run.doneTypes.size() < kJobs && !run.Start())
+            ++refused;
+    };
+    ASSERT_TRUE(run.Start());
+    run.Wait(kJobs);
+    EXPECT_EQ(refused, 0u);
+    EXPECT_EQ(run.doneTypes.size(), kJobs);
+}
+
+TEST_F(RecogJob, SettingsChangedWhileAJobRunsApplyToTheNextJob) {
+    fs::path first = folder / "first";
+    ctrl->SetSavePath(false, first);
+    ctrl->SetOutType(0);
+    ctrl->AddFiles({Png("a.png")});
+    engine->onImage = [&](const OcrImage&) {
+        ctrl->SetOutType(2);
+        ctrl->SetSavePath(false, folder / "second");
+    };
+    JobRun run(ctrl);
+    run.StartAndWait();
+    EXPECT_EQ(ctrl->OutputPath(), first / "a.txt") << "the job keeps the settings it started with";
+    EXPECT_EQ(ctrl->SavePath(), folder / "second");
+    EXPECT_EQ(ctrl->OutType(), 2);
+}
+
+}  // namespace
+}  // namespace nimbus
+
+namespace nimbus {
+namespace {
+
+int Dpi(int dotsPerMeter) {
+    return static_cast<int>(dotsPerMeter * 0.0254 + 0.5);
+}
+
+QImage Picture(QImage::Format format, int dpi) {
+    QImage image(64, 32, format);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(dpi > 0 ? static_cast<int>(dpi / 0.0254 + 0.5) : 0);
+    image.setDotsPerMeterY(dpi > 0 ? static_cast<int>(dpi / 0.0254 + 0.5) : 0);
+    return image;
+}
+
+TEST_F(RecogJob, EnginesGetColourPixelsAtTheResolutionTheFileStates) {
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        int storedDpi;  // 0: the file states none
+        const char* fileFormat;
+        int expectedDpi;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"alpha144.png", QImage::Format_ARGB32, 144, "PNG", 144, true},
+        {"unstated.png", QImage::Format_RGB32, 0, "PNG", 70, false},
+        {"grey300.jpg", QImage::Format_Grayscale8, 300, "JPEG", 300, false},
+        {"scan200.bmp", QImage::Format_RGB32, 200, "BMP", 200, false},
+    };
+    std::vector<fs::path> files;
+    for (const Case& c : cases) {
+        files.push_back(folder / c.name);
+        ASSERT_TRUE(
+            Picture(c.format, c.storedDpi).save(QString::fromStdString(files.back().string()), c.fileFormat));
+        if (c.storedDpi == 0) {
+            // Qt always writes a resolution; take its chunk out (length, "pHYs", 9 bytes, CRC).
+            std::string png = test::ReadFile(files.back());
+            const auto at = png.find("pHYs");
+            ASSERT_NE(at, std::string::npos);
+            png.erase(at - 4, 21);
+            folder.Write(c.name, png);
+        }
+    }
+    ctrl->AddFiles(files);
+    JobRun run(ctrl);
+    run.StartAndWait();
+    const std::vector<OcrImage> seen = engine->Seen();
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(Dpi(seen[i].picture.dotsPerMeterX()), cases[i].expectedDpi);
+        EXPECT_EQ(Dpi(seen[i].picture.dotsPerMeterY()), cases[i].expectedDpi);
+        EXPECT_EQ(seen[i].picture.format(), cases[i].alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        EXPECT_EQ(seen[i].picture.size(), QSize(64, 32)) << "the original pixels";
+    }
+}
+
+// A PNG whose header claims a size, with no pixel data behind it.
+std::string PngHeader(std::uint32_t width, std::uint32_t height) {
+    auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        const std::string body = type + data;
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+        return be32(static_cast<std::uint32_t>(data.size())) + body + be32(crc);
+    };
+    const std::string ihdr = be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+           chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
+}
+
+TEST_F(RecogJob, UnusableInputsAreFailedItemsWithTheirReasonAndNeverBlock) {
+    const fs::path fifo = folder / "pipe.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = folder.Write("huge.jpg", "\xFF\xD8\xFF\xE0");
+    ASSERT_EQ(::truncate(huge.c_str(), std::int64_t{30} * 1024 * 1024 * 1024), 0) << "a sparse 30 GB file";
+    const fs::path tooManyPixels = folder.Write("wide.png", PngHeader(12000, 12000));
+    const fs::path text = folder.Write("notes.png", "not a picture at all");
+    const fs::path good = Png("good.png");
+    fs::create_directory(folder / "folder.png");
+    struct Case {
+        fs::path file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {fifo, "not a regular file"},           {huge, "larger than"},
+        {tooManyPixels, "MiB of memory"},       {text, "not a BMP, PNG, JPEG or PDF"},
+        {folder / "folder.png", "is a folder"}, {folder / "gone.png", "no such file"},
+    };
+    std::vector<fs::path> files;
+    for (const Case& c : cases)
+        files.push_back(c.file);
+    files.push_back(good);
+    ctrl->AddFiles(files);
+    JobRun run(ctrl);
+    run.StartAndWait();
+    ASSERT_EQ(ctrl->codes.size(), files.size());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].file.filename().string());
+        EXPECT_EQ(ctrl->codes[i], -1);
+        EXPECT_NE(ctrl->Pages()[i].problem.find(cases[i].reason), std::string::npos)
+            << ctrl->Pages()[i].problem;
+    }
+    EXPECT_EQ(ctrl->codes.back(), 0) << "the job goes on to the good picture";
+    EXPECT_EQ(engine->Seen().size(), 1u) << "nothing unusable reaches the engine";
+}
+
+TEST_F(RecogJob, ExceptionInsideAFileIsAFailedItemAndTheJobGoesOn) {
+    const std::vector<fs::path> files = {Png("a.png"), Png("b.png")};
+    engine->onImage = [&](const OcrImage& image) {
+        if (image.file == files[0])
+            throw std::bad_alloc();
+    };
+    ctrl->AddFiles(files);
+    JobRun run(ctrl);
+    run.StartAndWait();
+    EXPECT_EQ(ctrl->codes, (std::vector<std::int32_t>{-1, 0}));
+    EXPECT_EQ(ctrl->Pages()[0].problem, "not enough memory");
+    EXPECT_TRUE(fs::exists(ctrl->OutputPath()));
+}
+
+// A page loop standing for a PDF of `count` pages, of which `failing` cannot be rendered.
+PdfPageLoop FakePdf(int count, int failing) {
+    return [count, failing](const fs::path&, int index, const fs::path&,
+                            const recognition::PdfPageOptions& options, const PageAction& action,
+                            const ProgressNotice& notice) {
+        for (int page = 1; page <= count; ++page) {
+            if (options.stopRequested && options.stopRequested())
+                break;
+            notice(index, page, count);
+            recognition::PdfPage rendered{index, page, count, {}, {}, {}};
+            if (page == failing) {
+                rendered.problem = "the page cannot be rendered";
+            } else {
+                rendered.pixels = QImage(30, 40, QImage::Format_RGB32);
+                rendered.pixels.fill(Qt::white);
+            }
+            action(rendered);
+        }
+        return 1;
+    };
+}
+
+TEST_F(RecogJob, PdfPageThatFailsIsRecordedAndTheNextPagesFollow) {
+    ctrl->SetKeepPageImages(false);
+    ctrl->SetPdfPageLoop(FakePdf(4, 2));
+    ctrl->AddFiles({folder.Write("scan.pdf", "%PDF-1.4")});
+    JobRun run(ctrl);
+    run.StartAndWait();
+    EXPECT_EQ(ctrl->codes, (std::vector<std::int32_t>{0, -1, 0, 0}));
+    EXPECT_EQ(ctrl->Pages()[1].problem, "the page cannot be rendered");
+}
+
+TEST_F(RecogJob, StoppedJobSavesWhatWasRecognisedBeforeTheStop) {
+    ctrl->SetKeepPageImages(false);
+    ctrl->SetPdfPageLoop(FakePdf(6, 0));
+    ctrl->AddFiles({folder.Write("long.pdf", "%PDF-1.4"), Png("after.png")});
+    int recognised = 0;
+    engine->onImage = [&](const OcrImage&) {
+        if (++recognised == 2)
+            ctrl->RequestStop();
+    };
+    JobRun run(ctrl);
+    run.StartAndWait();
+    EXPECT_EQ(ctrl->codes.size(), 2u) << "pages before the stop";
+    EXPECT_EQ(run.doneTypes.size(), 1u);
+    const std::string saved = test::ReadFile(ctrl->OutputPath());
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 2) << saved;
+}
+
+TEST_F(RecogJob, JobsStartedInTheSameSecondHaveTheirOwnFolders) {
+    auto other = std::make_shared<CRecogCtrl>();
+    other->SetEngine(engine);
+    other->SetNeedsCredentials(false);
+    ctrl->AddFiles({Png("a.png")});
+    other->AddFiles({Png("b.png")});
+    JobRun first(ctrl);
+    JobRun second(other);
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(second.Start());
+    first.Wait();
+    second.Wait();
+    EXPECT_NE(ctrl->TempFolder(), other->TempFolder());
+    EXPECT_TRUE(fs::is_directory(ctrl->TempFolder()));
+    EXPECT_TRUE(fs::is_directory(other->TempFolder()));
+}
+
+TEST_F(RecogJob, RefusedPrivateWorkFolderIsNamedAsTheReason) {
+    const std::string oldTmp = std::getenv("TMPDIR");
+    const fs::path planted = folder / "tmp";
+    fs::create_directories(planted);
+    // Another file where the private folder should be: it is refused.
+    std::ofstream(planted / ("nimbus-ocr-" + std::to_string(::getuid()))) << "planted";
+    setenv("TMPDIR", planted.c_str(), 1);
+    ctrl->SetPdfPageLoop(FakePdf(1, 0));
+    ctrl->AddFiles({folder.Write("doc.pdf", "%PDF-1.4")});
+    JobRun run(ctrl);
+    run.StartAndWait();
+    setenv("TMPDIR", oldTmp.c_str(), 1);
+    EXPECT_TRUE(ctrl->codes.empty());
+    EXPECT_NE(ctrl->FileProblem(0).find("private work folder"), std::string::npos) << ctrl->FileProblem(0);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // request is made.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <QBuffer>
+#include <QColor>
 #include <QImage>
 #include <QImageReader>
 
@@ -72,9 +74,8 @@ TEST_F(OcrClientTest, SendsEachImageAtTheSizeTheServiceAccepts) {
         EXPECT_EQ(posts[0].imageWidth, c.sentW);
         EXPECT_EQ(posts[0].imageHeight, c.sentH);
         EXPECT_EQ(posts[0].imageBytes == ReadFile(image), c.unchanged);
-        if (!c.unchanged) {
-            EXPECT_EQ(posts[0].imageBytes, ReadFile(platform::PrivateTempFolder() / "tempFile.jpg"));
-        }
+        EXPECT_FALSE(std::filesystem::exists(platform::PrivateTempFolder() / "tempFile.jpg"))
+            << "no work copy left behind";
     }
 }
 
@@ -143,3 +144,21 @@ TEST_F(OcrClientTest, PutsTransparentPartsOnWhite) {
 
 }  // namespace
 }  // namespace nimbus::test
+
+namespace nimbus {
+namespace {
+
+TEST(FlattenOnWhite, KeepsThePicturesResolution) {
+    QImage screenshot(20, 10, QImage::Format_ARGB32);
+    screenshot.fill(Qt::transparent);
+    screenshot.setDotsPerMeterX(5669);  // 144 dpi
+    screenshot.setDotsPerMeterY(5669);
+    const QImage flat = ocr::FlattenOnWhite(screenshot);
+    EXPECT_FALSE(flat.hasAlphaChannel());
+    EXPECT_EQ(flat.dotsPerMeterX(), 5669);
+    EXPECT_EQ(flat.dotsPerMeterY(), 5669);
+    EXPECT_EQ(flat.pixel(3, 3), QColor(Qt::white).rgb());
+}
+
+}  // namespace
+}  // namespace nimbus

@@ -88,12 +88,14 @@ protected:
     std::unique_ptr<platform::MessageLoop::Registration> window =
         loop.Register([this](const platform::PostedMessage& posted) {
             Received one{posted.message, posted.lParam, {}, {}, {}};
-            if (posted.message == WM_DOWNLOAD_DONE) {
-                one.savedPath = *reinterpret_cast<const std::string*>(posted.wParam);
-            } else if (posted.message == WM_DOWNLOAD_PROGRESS) {
-                one.progress = *reinterpret_cast<const service::DownloadProgress*>(posted.wParam);
-            } else {
-                one.response = *reinterpret_cast<const Http::Response*>(posted.wParam);
+            if (const auto* path = platform::MessageAs<std::string>(posted)) {
+                one.savedPath = *path;
+            }
+            if (const auto* progress = platform::MessageAs<service::DownloadProgress>(posted)) {
+                one.progress = *progress;
+            }
+            if (const auto* response = platform::MessageAs<Http::Response>(posted)) {
+                one.response = *response;
             }
             received.push_back(std::move(one));
         });

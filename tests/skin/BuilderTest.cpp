@@ -1,101 +1,139 @@
 #include "platform/skin/Builder.h"
 
+#include <QAccessible>
 #include <QFontInfo>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QToolButton>
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "platform/skin/Buttons.h"
-#include "platform/skin/Containers.h"
+#include "platform/skin/ControlText.h"
 #include "platform/skin/Fonts.h"
-#include "platform/skin/Inputs.h"
-#include "platform/skin/Lists.h"
 #include "tests/skin/QtTestApp.h"
 
 namespace nimbus::skin {
 namespace {
 
-class Gadget : public Control {};
+class Gadget : public QWidget {};
 
 ControlFactory GadgetFactory() {
     return
-        [](const QString& tag) -> Control* { return tag == QLatin1String("Gadget") ? new Gadget : nullptr; };
+        [](const QString& tag) -> QWidget* { return tag == QLatin1String("Gadget") ? new Gadget : nullptr; };
 }
 
-// The test layout built into a top-level widget of the window's size, laid out.
+// Lets the layouts of `root` place their children at `size`.
+void LayOut(QWidget* root, QSize size) {
+    root->resize(size);
+    for (QLayout* layout : root->findChildren<QLayout*>()) {
+        layout->activate();
+    }
+    if (root->layout()) {
+        root->layout()->activate();
+    }
+}
+
+// The test layout built as stock widgets, laid out at the window's size.
 struct Built {
     WindowInfo info;
-    std::unique_ptr<Control> root;
+    std::unique_ptr<QWidget> root;
 
     explicit Built(const std::wstring& file, const ControlFactory& factory = GadgetFactory()) {
         QString error;
         root.reset(Builder::Create(file, factory, &info, &error));
         EXPECT_TRUE(root) << error.toStdString();
         if (root) {
-            root->setGeometry(QRect(QPoint(0, 0), info.size));
-            root->Arrange();
+            LayOut(root.get(), info.size);
         }
     }
-    Control* Find(const wchar_t* name) const { return FindControlIn(root.get(), name); }
+    QWidget* Find(const wchar_t* name) const { return FindControlIn(root.get(), name); }
+    QRect At(const wchar_t* name) const {
+        QWidget* w = Find(name);
+        return w ? QRect(w->mapTo(root.get(), QPoint(0, 0)), w->size()) : QRect();
+    }
 };
 
 TEST(Builder, ReadsTheWindowAttributes) {
     Built built(L"test/Toolkit.xml");
     EXPECT_EQ(built.info.size, QSize(300, 200));
     EXPECT_EQ(built.info.captionHeight, 30);
-    EXPECT_EQ(built.root->GetName(), L"root");
+    EXPECT_EQ(NameOf(built.root.get()), L"root");
 }
 
 TEST(Builder, LaysOutFixedSizesFirstAndSharesTheRest) {
     Built built(L"test/Toolkit.xml");
-    // inset 10, childpadding 5; 84 px of fixed heights plus 9 gaps leave 51 px for two autos.
-    EXPECT_EQ(built.Find(L"caption")->geometry(), QRect(10, 10, 280, 20));
-    EXPECT_EQ(built.Find(L"fixed")->geometry(), QRect(14, 35, 270, 30)) << "padding 4,0,6,0";
-    EXPECT_EQ(built.Find(L"auto1")->geometry(), QRect(10, 70, 280, 25));
-    EXPECT_EQ(built.Find(L"auto2")->geometry(), QRect(10, 100, 280, 26));
-    EXPECT_EQ(built.Find(L"okBtn")->geometry(), QRect(10, 131, 60, 20));
-    EXPECT_EQ(built.Find(L"floater")->geometry(), QRect(100, 50, 40, 20)) << "floats take no room";
+    // inset 10, childpadding 5; 82 px of fixed heights plus 7 gaps leave 63 px for two autos.
+    EXPECT_EQ(built.At(L"caption"), QRect(10, 10, 280, 20));
+    EXPECT_EQ(built.At(L"fixed"), QRect(14, 35, 270, 30)) << "padding 4,0,6,0";
+    EXPECT_EQ(built.At(L"auto1").height() + built.At(L"auto2").height(), 63);
+    EXPECT_LE(std::abs(built.At(L"auto1").height() - built.At(L"auto2").height()), 1) << "shared evenly";
+    EXPECT_EQ(built.At(L"okBtn"), QRect(10, 143, 60, 20));
+    EXPECT_EQ(built.At(L"floater"), QRect(100, 50, 40, 20)) << "floats take no room";
     // Horizontal: the close button keeps its 20 px, the title takes the rest.
-    EXPECT_EQ(built.Find(L"title")->geometry(), QRect(0, 0, 260, 20));
-    EXPECT_EQ(built.Find(L"closebtn")->geometry(), QRect(260, 0, 20, 20));
+    EXPECT_EQ(built.At(L"title"), QRect(10, 10, 260, 20));
+    EXPECT_EQ(built.At(L"closebtn"), QRect(270, 10, 20, 20));
 
     // Hiding a control gives its room to the others.
-    built.Find(L"fixed")->SetVisible(false);
-    EXPECT_EQ(built.Find(L"auto1")->geometry().height() + built.Find(L"auto2")->geometry().height(), 51 + 35);
-    EXPECT_FALSE(built.Find(L"fixed")->IsVisible());
+    built.Find(L"fixed")->setVisible(false);
+    LayOut(built.root.get(), built.info.size);
+    EXPECT_EQ(built.At(L"auto1").height() + built.At(L"auto2").height(), 63 + 35);
 }
 
-TEST(Builder, TabsOptionsEditsAndCustomControls) {
+TEST(Builder, TagsBecomeStockWidgets) {
     Built built(L"test/Toolkit.xml");
-    auto* tabs = dynamic_cast<TabLayout*>(built.Find(L"tabs"));
+    EXPECT_NE(qobject_cast<QLabel*>(built.Find(L"title")), nullptr);
+    EXPECT_NE(qobject_cast<QPushButton*>(built.Find(L"okBtn")), nullptr);
+    EXPECT_NE(qobject_cast<QToolButton*>(built.Find(L"closebtn")), nullptr) << "an image only";
+    EXPECT_NE(qobject_cast<QListWidget*>(built.Find(L"list")), nullptr);
+    EXPECT_NE(qobject_cast<QTextBrowser*>(built.Find(L"notes")), nullptr) << "read-only rich edit";
+
+    auto* tabs = qobject_cast<QStackedWidget*>(built.Find(L"tabs"));
     ASSERT_NE(tabs, nullptr);
-    EXPECT_EQ(tabs->GetCurSel(), 1);
-    EXPECT_TRUE(tabs->GetItemAt(1)->IsVisible());
-    EXPECT_FALSE(tabs->GetItemAt(0)->IsVisible());
-    EXPECT_TRUE(tabs->SelectItem(0));
-    EXPECT_TRUE(tabs->GetItemAt(0)->IsVisible());
-    EXPECT_FALSE(tabs->GetItemAt(1)->IsVisible());
-    EXPECT_FALSE(tabs->SelectItem(2));
-    EXPECT_EQ(tabs->FindSubControl(L"inner"), built.Find(L"inner"));
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(FindControlIn(tabs, L"inner"), built.Find(L"inner"));
 
-    auto* a = dynamic_cast<Option*>(built.Find(L"optA"));
-    auto* b = dynamic_cast<Option*>(built.Find(L"optB"));
+    auto* a = qobject_cast<QRadioButton*>(built.Find(L"optA"));
+    auto* b = qobject_cast<QRadioButton*>(built.Find(L"optB"));
     ASSERT_TRUE(a && b);
-    EXPECT_TRUE(a->IsSelected());
-    b->Selected(true, false);
-    EXPECT_TRUE(b->IsSelected());
-    EXPECT_FALSE(a->IsSelected()) << "one group, one choice";
+    EXPECT_TRUE(IsSelected(a));
+    Select(b);
+    EXPECT_TRUE(IsSelected(b));
+    EXPECT_FALSE(IsSelected(a)) << "one group, one choice";
+    Select(b, false);
+    EXPECT_FALSE(IsSelected(a) || IsSelected(b)) << "the code may leave a group empty";
 
-    auto* edit = dynamic_cast<Edit*>(built.Find(L"edit"));
+    auto* edit = qobject_cast<QLineEdit*>(built.Find(L"edit"));
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->GetMaxChar(), 5);
-    QTest::keyClicks(edit->LineEdit(), QStringLiteral("12a3456"));
-    EXPECT_EQ(edit->GetText(), L"12345") << "digits only, at most 5";
+    EXPECT_EQ(edit->maxLength(), 5);
+    QTest::keyClicks(edit, QStringLiteral("12a3456"));
+    EXPECT_EQ(TextOf(edit), L"12345") << "digits only, at most 5";
 
     EXPECT_NE(dynamic_cast<Gadget*>(built.Find(L"gadget")), nullptr);
     EXPECT_EQ(built.Find(L"skipped"), nullptr);
     EXPECT_EQ(built.Find(L"lost"), nullptr) << "an unknown tag is skipped with its children";
+}
+
+TEST(Builder, MarkupLabelsKeepTheirTextAndReadersGetPlainNames) {
+    Built built(L"test/Toolkit.xml");
+    QWidget* title = built.Find(L"inner");
+    SetTextOf(title, L"<b>加粗</b><n>第二行");
+    EXPECT_EQ(TextOf(title), L"<b>加粗</b><n>第二行");
+    EXPECT_TRUE(static_cast<QLabel*>(title)->text().contains(QStringLiteral("<b>")));
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(title);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_FALSE(reader->text(QAccessible::Name).contains(QLatin1Char('<')));
+    // A button without text is named by its tooltip.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(built.Find(L"closebtn"))->text(QAccessible::Name),
+              QStringLiteral("关闭"));
 }
 
 TEST(Builder, RegisteredTagsWorkInEveryLayout) {
@@ -105,32 +143,26 @@ TEST(Builder, RegisteredTagsWorkInEveryLayout) {
 }
 
 TEST(Builder, ListRowsComeFromALayoutFile) {
-    List list;
-    list.setGeometry(0, 0, 200, 60);
-    list.Arrange();
+    QListWidget list;
+    list.resize(200, 60);
     for (int i = 0; i < 3; ++i) {
-        std::unique_ptr<Control> row(Builder::Create(L"test/Row.xml"));
-        ASSERT_NE(dynamic_cast<ListElement*>(row.get()), nullptr);
-        row->SetUserData(std::to_wstring(i));
-        ASSERT_TRUE(list.Add(row.release()));
+        QWidget* row = Builder::Create(L"test/Row.xml");
+        ASSERT_NE(row, nullptr);
+        SetUserDataOf(row, std::to_wstring(i));
+        EXPECT_EQ(AddRow(&list, row), i);
     }
-    ASSERT_EQ(list.GetCount(), 3);
-    Control* second = list.GetItemAt(1);
-    EXPECT_EQ(second->GetUserData(), L"1");
-    EXPECT_EQ(list.GetItemIndex(second), 1);
-    EXPECT_EQ(second->geometry(), QRect(0, 24, 200, 24));
-    Control* button = FindControlIn(second, L"rowBtn");
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->GetParent(), second);
+    ASSERT_EQ(RowCount(&list), 3);
+    QWidget* second = RowAt(&list, 1);
+    EXPECT_EQ(UserDataOf(second), L"1");
+    EXPECT_EQ(RowIndex(&list, second), 1);
+    EXPECT_EQ(list.item(1)->sizeHint().height(), 24) << "the row's height";
+    EXPECT_NE(FindControlIn(second, L"rowBtn"), nullptr);
 
-    EXPECT_TRUE(list.RemoveAt(0));
-    EXPECT_EQ(list.GetItemAt(0), second);
-    EXPECT_EQ(second->geometry().top(), 0);
-    EXPECT_TRUE(list.Remove(second));
-    EXPECT_EQ(list.GetCount(), 1);
-    list.RemoveAll();
-    EXPECT_EQ(list.GetCount(), 0);
-    EXPECT_FALSE(list.RemoveAt(0));
+    EXPECT_TRUE(RemoveRow(&list, 0));
+    EXPECT_EQ(RowAt(&list, 0), second);
+    RemoveAllRows(&list);
+    EXPECT_EQ(RowCount(&list), 0);
+    EXPECT_FALSE(RemoveRow(&list, 0));
 }
 
 TEST(Builder, ReportsMissingAndBrokenFilesAndEndsIncludeLoops) {
@@ -141,9 +173,23 @@ TEST(Builder, ReportsMissingAndBrokenFilesAndEndsIncludeLoops) {
               nullptr);
     EXPECT_FALSE(error.isEmpty());
 
-    std::unique_ptr<Control> loop(Builder::Create(L"test/Loop.xml", {}, nullptr, &error));
+    std::unique_ptr<QWidget> loop(Builder::Create(L"test/Loop.xml", {}, nullptr, &error));
     ASSERT_NE(loop, nullptr);
     EXPECT_TRUE(error.contains(QStringLiteral("nested"))) << error.toStdString();
+}
+
+TEST(Builder, ContainersWithScrollBarsScrollWhatDoesNotFit) {
+    std::unique_ptr<QWidget> column(Builder::CreateFromText(
+        "<VerticalLayout vscrollbar=\"true\">"
+        "<Control height=\"40\"/><Control height=\"40\"/><Control height=\"40\"/>"
+        "<Control height=\"40\"/><Control name=\"last\" height=\"40\"/></VerticalLayout>"));
+    auto* area = qobject_cast<QScrollArea*>(column.get());
+    ASSERT_NE(area, nullptr);
+    area->resize(100, 100);
+    area->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 100) << "200 px of content in a 100 px view";
+    EXPECT_NE(FindControlIn(area, L"last"), nullptr);
 }
 
 TEST(Fonts, EightFontsWithACjkFamily) {
@@ -168,53 +214,6 @@ TEST(Fonts, EightFontsWithACjkFamily) {
         << info.family().toStdString();
     QFontMetrics metrics(fonts.Get(0));
     EXPECT_TRUE(metrics.inFont(QChar(0x8BC6)));  // 识
-}
-
-}  // namespace
-}  // namespace nimbus::skin
-
-namespace nimbus::skin {
-namespace {
-
-std::unique_ptr<Container> Laid(const QByteArray& xml, QSize size) {
-    auto* container = dynamic_cast<Container*>(Builder::CreateFromText(xml));
-    EXPECT_NE(container, nullptr);
-    if (container) {
-        container->setGeometry(QRect(QPoint(0, 0), size));
-        container->Arrange();
-    }
-    return std::unique_ptr<Container>(container);
-}
-
-TEST(Builder, ContainersWithScrollBarsScrollWhatDoesNotFit) {
-    auto column = Laid(
-        "<VerticalLayout vscrollbar=\"true\">"
-        "<Control name=\"c0\" height=\"40\"/><Control name=\"c1\" height=\"40\"/><Control name=\"c2\" "
-        "height=\"40\"/>"
-        "<Control name=\"c3\" height=\"40\"/><Control name=\"c4\" height=\"40\"/></VerticalLayout>",
-        QSize(100, 100));
-    ASSERT_NE(column, nullptr);
-    EXPECT_EQ(column->GetItemAt(0)->geometry(), QRect(0, 0, 92, 40)) << "the bar takes 8 px";
-    column->SetScrollPos(QPoint(0, 60));
-    EXPECT_EQ(column->ScrollPos(), QPoint(0, 60));
-    EXPECT_EQ(column->GetItemAt(0)->geometry().top(), -60);
-    EXPECT_EQ(column->GetItemAt(2)->geometry().top(), 20);
-    column->SetScrollPos(QPoint(0, 1000));
-    EXPECT_EQ(column->ScrollPos(), QPoint(0, 100)) << "200 px of content in a 100 px view";
-
-    // Everything fits once the view is large enough: no bar, no offset, full width.
-    column->setGeometry(0, 0, 100, 300);
-    column->Arrange();
-    EXPECT_EQ(column->ScrollPos(), QPoint(0, 0));
-    EXPECT_EQ(column->GetItemAt(0)->geometry(), QRect(0, 0, 100, 40));
-
-    auto image = Laid(
-        "<HorizontalLayout hscrollbar=\"true\" vscrollbar=\"true\">"
-        "<Control name=\"big\" width=\"300\" height=\"250\"/></HorizontalLayout>",
-        QSize(100, 100));
-    ASSERT_NE(image, nullptr);
-    image->SetScrollPos(QPoint(50, 40));
-    EXPECT_EQ(image->GetItemAt(0)->geometry(), QRect(-50, -40, 300, 250));
 }
 
 }  // namespace

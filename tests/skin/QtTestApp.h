@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/skin/Control.h"
+#include <QWidget>
 
 namespace nimbus::test {
 
@@ -48,7 +48,7 @@ inline bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs = 10
 }
 
 // A real mouse click in the middle of the control (its window must be shown).
-inline void Click(skin::Control* control) {
+inline void Click(QWidget* control) {
     ASSERT_NE(control, nullptr);
     QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
 }

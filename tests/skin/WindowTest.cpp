@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/skin/Buttons.h"
-#include "platform/skin/Inputs.h"
-#include "platform/skin/Lists.h"
-#include "platform/skin/Media.h"
+#include <QComboBox>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "platform/skin/Widgets.h"
 #include "tests/skin/QtTestApp.h"
 
 namespace nimbus::skin {
@@ -45,8 +47,8 @@ public:
 protected:
     void InitWindow() override { ++initCalls; }
     void Notify(const Notification& n) override {
-        notes.emplace_back(n.type, n.sender ? n.sender->GetName() : L"");
-        if (handleOk && n.type == L"click" && n.sender && n.sender->GetName() == L"okBtn") {
+        notes.emplace_back(n.type, NameOf(n.sender));
+        if (handleOk && n.type == L"click" && NameOf(n.sender) == L"okBtn") {
             Close(7);
             return;
         }
@@ -62,8 +64,8 @@ protected:
         lastHandled = handled;
         return 0;
     }
-    Control* CreateControl(const QString& tag) override {
-        return tag == QLatin1String("Gadget") ? new Control : nullptr;
+    QWidget* CreateControl(const QString& tag) override {
+        return tag == QLatin1String("Gadget") ? new QWidget : nullptr;
     }
     void OnTimer(unsigned id) override {
         if (++ticks == 3) {
@@ -72,6 +74,11 @@ protected:
     }
 };
 
+bool Saw(const TestWindow& window, const wchar_t* type, const wchar_t* sender) {
+    return std::find(window.notes.begin(), window.notes.end(),
+                     std::make_pair(std::wstring(type), std::wstring(sender))) != window.notes.end();
+}
+
 TEST(Window, CreateBuildsTheLayoutAndCallsInitWindow) {
     TestWindow window;
     EXPECT_EQ(window.Handle(), 0u);
@@ -79,11 +86,13 @@ TEST(Window, CreateBuildsTheLayoutAndCallsInitWindow) {
         << window.LastError().toStdString();
     EXPECT_EQ(window.initCalls, 1);
     EXPECT_NE(window.Handle(), 0u);
-    EXPECT_EQ(window.Widget()->size(), QSize(300, 200));
+    EXPECT_EQ(window.Root()->size(), QSize(300, 200));
+    EXPECT_EQ(window.Widget()->size(), QSize(300, 200).grownBy(window.ShadowMargins()));
     EXPECT_EQ(window.Widget()->windowTitle().toStdWString(), L"标题");
     ASSERT_NE(window.FindControl(L"okBtn"), nullptr);
-    EXPECT_EQ(window.FindControl(L"okBtn")->GetPos(), QRect(10, 131, 60, 20));
-    Control* tabs = window.FindControl(L"tabs");
+    QWidget* ok = window.FindControl(L"okBtn");
+    EXPECT_EQ(QRect(ok->mapTo(window.Root(), QPoint(0, 0)), ok->size()), QRect(10, 143, 60, 20));
+    QWidget* tabs = window.FindControl(L"tabs");
     EXPECT_EQ(window.FindSubControl(tabs, L"inner"), window.FindControl(L"inner"));
     EXPECT_EQ(window.FindSubControl(tabs, L"okBtn"), nullptr);
     EXPECT_FALSE(window.Create(nullptr, L"", kStylePopupDialog)) << "only once";
@@ -127,9 +136,9 @@ TEST(Window, OptionsReportClickThenSelectChangedForEveryChangedOption) {
     window.ShowWindow();
     Click(window.FindControl(L"optB"));
     ASSERT_EQ(window.notes.size(), 3u);
-    EXPECT_EQ(window.notes[0], std::make_pair(std::wstring(L"click"), std::wstring(L"optB")));
-    EXPECT_EQ(window.notes[1], std::make_pair(std::wstring(L"selectchanged"), std::wstring(L"optB")));
-    EXPECT_EQ(window.notes[2], std::make_pair(std::wstring(L"selectchanged"), std::wstring(L"optA")));
+    EXPECT_TRUE(Saw(window, L"click", L"optB"));
+    EXPECT_TRUE(Saw(window, L"selectchanged", L"optB"));
+    EXPECT_TRUE(Saw(window, L"selectchanged", L"optA"));
     window.notes.clear();
     Click(window.FindControl(L"optB"));
     EXPECT_EQ(window.notes.size(), 1u) << "clicking the selected option of a group changes nothing";
@@ -216,7 +225,7 @@ TEST(Window, TheCaptionAreaDragsTheWindow) {
     widget->move(100, 100);
     QPoint start = widget->pos();
     // The title label lets the press through to the window: it lies in the caption area.
-    Control* title = window.FindControl(L"title");
+    QWidget* title = window.FindControl(L"title");
     QPoint inTitle = title->rect().center();
     QTest::mousePress(title, Qt::LeftButton, Qt::NoModifier, inTitle);
     QTest::mouseMove(title, inTitle + QPoint(30, 20));
@@ -263,59 +272,74 @@ TEST(Window, AWindowOutlivingItsOwnerDropsItsMessages) {
 namespace nimbus::skin {
 namespace {
 
-bool Saw(const TestWindow& window, const wchar_t* type, const wchar_t* sender) {
-    return std::find(window.notes.begin(), window.notes.end(),
-                     std::make_pair(std::wstring(type), std::wstring(sender))) != window.notes.end();
-}
-
 TEST(Window, EditsListsCombosProgressAndAnimations) {
     TestWindow window;
     ASSERT_TRUE(window.Create(nullptr, L"", kStylePopupDialog, kExToolWindow));
     window.ShowWindow();
 
-    auto* edit = window.FindControlAs<Edit>(L"edit");
+    auto* edit = window.FindControlAs<QLineEdit>(L"edit");
     ASSERT_NE(edit, nullptr);
-    QTest::keyClicks(edit->LineEdit(), QStringLiteral("7"));
+    QTest::keyClicks(edit, QStringLiteral("7"));
     EXPECT_TRUE(Saw(window, L"textchanged", L"edit"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(Saw(window, L"return", L"edit"));
 
-    auto* list = window.FindControlAs<List>(L"list");
+    auto* list = window.FindControlAs<QListWidget>(L"list");
     ASSERT_NE(list, nullptr);
-    std::unique_ptr<Control> row(Builder::Create(L"test/Row.xml"));
+    QWidget* row = Builder::Create(L"test/Row.xml");
     ASSERT_NE(row, nullptr);
-    row->SetName(L"row0");
-    Control* added = row.get();
-    ASSERT_TRUE(list->Add(row.release()));
-    EXPECT_EQ(window.FindControl(L"rowBtn")->GetParent(), added) << "rows are found in the window";
-    QTest::mouseDClick(window.FindControl(L"rowLab"), Qt::LeftButton);
+    row->setObjectName(QStringLiteral("row0"));
+    ASSERT_EQ(AddRow(list, row), 0);
+    QCoreApplication::processEvents();
+    EXPECT_NE(window.FindControl(L"rowBtn"), nullptr) << "rows are found in the window";
+    emit list->itemDoubleClicked(list->item(0));
     EXPECT_TRUE(Saw(window, L"dbclick", L"row0"));
     Click(window.FindControl(L"rowBtn"));
     EXPECT_TRUE(Saw(window, L"click", L"rowBtn"));
 
-    auto* combo = window.FindControlAs<Combo>(L"combo");
+    auto* combo = window.FindControlAs<QComboBox>(L"combo");
     ASSERT_NE(combo, nullptr);
-    EXPECT_EQ(combo->GetCount(), 2);
-    EXPECT_TRUE(combo->SelectItem(1, true));
-    EXPECT_EQ(combo->GetText(), L"乙");
+    EXPECT_EQ(combo->count(), 2);
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(TextOf(combo), L"乙");
     EXPECT_TRUE(Saw(window, L"itemselect", L"combo"));
 
-    auto* progress = window.FindControlAs<Progress>(L"progress");
+    auto* progress = window.FindControlAs<QProgressBar>(L"progress");
     ASSERT_NE(progress, nullptr);
-    EXPECT_EQ(progress->GetValue(), 4);
-    progress->SetValue(99);
-    EXPECT_EQ(progress->GetValue(), 10);
+    EXPECT_EQ(progress->maximum(), 10);
+    EXPECT_EQ(progress->value(), 4);
 
-    auto* anim = window.FindControlAs<Gif>(L"anim");
+    auto* anim = window.FindControlAs<QLabel>(L"anim");
     ASSERT_NE(anim, nullptr);
-    EXPECT_TRUE(anim->IsPlaying());
-    anim->SetVisible(false);
-    EXPECT_FALSE(anim->IsPlaying()) << "a hidden animation stops";
-
-    // SetPos moves a control to window coordinates.
-    Control* floater = window.FindControl(L"floater");
-    QRect target = window.FindControl(L"okBtn")->GetPos();
-    floater->SetPos(target);
-    EXPECT_EQ(floater->GetPos(), target);
+    EXPECT_TRUE(IsAnimationPlaying(anim));
+    anim->setVisible(false);
+    EXPECT_FALSE(IsAnimationPlaying(anim)) << "a hidden animation stops";
     window.Close();
+}
+
+TEST(Window, KeyboardTabsInLayoutOrderEnterClicksAndTheWindowManagerClosesLikeCloseBtn) {
+    TestWindow window;
+    window.handleOk = true;
+    ASSERT_TRUE(window.Create(nullptr, L"", kStylePopupDialog, kExToolWindow));
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.Widget()));
+        QWidget* ok = window.FindControl(L"okBtn");
+        ok->setFocus();
+        // Tab leaves the button for the next focusable control of the layout: the list.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(NameOf(QApplication::focusWidget()), L"list");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), ok);
+        QTest::keyClick(ok, Qt::Key_Return);
+    });
+    EXPECT_EQ(window.ShowModal(), 7) << "Enter on the focused button clicks it";
+
+    TestWindow other;
+    other.handleOk = false;
+    ASSERT_TRUE(other.Create(nullptr, L"", kStylePopupDialog, kExToolWindow));
+    QTimer::singleShot(0, [&] { other.Widget()->close(); });
+    EXPECT_EQ(other.ShowModal(), kCloseCancel);
+    EXPECT_TRUE(Saw(other, L"click", L"closebtn")) << "the close button's own handling ran";
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/skin/Buttons.h"
+#include "platform/skin/ControlText.h"
 #include "tests/skin/QtTestApp.h"
 #include "tests/ui/UiTestHelpers.h"
 #include "ui/MessageWnd.h"
@@ -27,15 +27,15 @@ struct Seen {
 int RunMessageBox(int mode, const wchar_t* button, Seen& seen, const wchar_t* leftText = nullptr,
                   const wchar_t* rightText = nullptr) {
     QTimer::singleShot(0, [&] {
-        skin::Control* left = FindInShownWindow(L"leftbtn");
-        skin::Control* right = FindInShownWindow(L"rightbtn");
+        QWidget* left = FindInShownWindow(L"leftbtn");
+        QWidget* right = FindInShownWindow(L"rightbtn");
         ASSERT_TRUE(left && right);
         seen.left = left->isVisible();
         seen.right = right->isVisible();
-        seen.leftText = left->GetText();
-        seen.rightText = right->GetText();
-        seen.title = FindInShownWindow(L"titleLab")->GetText();
-        seen.content = FindInShownWindow(L"contentlbl")->GetText();
+        seen.leftText = skin::TextOf(left);
+        seen.rightText = skin::TextOf(right);
+        seen.title = skin::TextOf(FindInShownWindow(L"titleLab"));
+        seen.content = skin::TextOf(FindInShownWindow(L"contentlbl"));
         Click(FindInShownWindow(button));
     });
     return ShowMessageBox(nullptr, L"文件格式错误。", L"提示", mode, leftText, rightText);
@@ -94,11 +94,11 @@ struct TipResult {
 TipResult RunTip(bool withCancel, bool tick, const wchar_t* button) {
     TipResult result;
     QTimer::singleShot(0, [&] {
-        auto* option = dynamic_cast<skin::Option*>(FindInShownWindow(L"seleOpt"));
+        QWidget* option = FindInShownWindow(L"seleOpt");
         ASSERT_NE(option, nullptr);
-        result.optionShownUnticked = option->isVisible() && !option->IsSelected();
+        result.optionShownUnticked = option->isVisible() && !skin::IsSelected(option);
         result.btn1Shown = FindInShownWindow(L"btn1")->isVisible();
-        result.btn2Text = FindInShownWindow(L"btn2")->GetText();
+        result.btn2Text = skin::TextOf(FindInShownWindow(L"btn2"));
         if (tick) {
             Click(option);
         }
@@ -135,8 +135,8 @@ TEST(TipWnd, TheOptionIsHiddenUntilAskedFor) {
     CTipWnd tip(false);
     ASSERT_TRUE(tip.Create(nullptr, L"", skin::kStyleOverlappedWindow, skin::kExWindowEdge));
     tip.SetTipText(L"已成功复制到剪切板。");
-    EXPECT_FALSE(tip.FindControl(L"seleOpt")->IsVisible());
-    EXPECT_EQ(tip.FindControl(L"tipLab")->GetText(), L"已成功复制到剪切板。");
+    EXPECT_FALSE(tip.FindControl(L"seleOpt")->isVisible());
+    EXPECT_EQ(skin::TextOf(tip.FindControl(L"tipLab")), L"已成功复制到剪切板。");
     EXPECT_FALSE(tip.IsOptionSelected());
 }
 
@@ -147,7 +147,7 @@ TEST(RecogErrorTip, ShowsTheListAsWrittenAndClosesByItsCaptionButton) {
     const std::wstring list =
         L"以下文件识别失败：\n<b>scan</b>.png errorId:216\nannual.pdf（第4页）。errorId:17\n";
     tip.SetText(list);
-    EXPECT_EQ(tip.FindControl(L"txtREdit")->GetText(), list);
+    EXPECT_EQ(skin::TextOf(tip.FindControl(L"txtREdit")), list);
     QTimer::singleShot(0, [&] { Click(tip.FindControl(L"closebtn")); });
     EXPECT_EQ(tip.ShowModal(), skin::kCloseCancel);
 }

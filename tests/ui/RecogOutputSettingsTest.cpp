@@ -7,7 +7,7 @@
 #include "platform/StringUtil.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
-#include "platform/skin/Buttons.h"
+#include "platform/skin/ControlText.h"
 #include "tests/skin/QtTestApp.h"
 #include "ui/RecogOutputSettings.h"
 #include "ui/SetAttrWnd.h"

@@ -1,8 +1,10 @@
 // The settings window against output settings that store config.ini the way the recognition
 // controller does: what is written for OK, for cancel, for each format and folder choice.
 
+#include <QApplication>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,7 +14,7 @@
 
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
-#include "platform/skin/Buttons.h"
+#include "platform/skin/ControlText.h"
 #include "tests/skin/QtTestApp.h"
 #include "ui/SetAttrWnd.h"
 
@@ -107,8 +109,7 @@ protected:
     }
 
     static bool Selected(CSetAttrWnd& window, const wchar_t* name) {
-        auto* option = window.FindControlAs<skin::Option>(name);
-        return option && option->IsSelected();
+        return skin::IsSelected(window.FindControl(name));
     }
 
     static std::string Key(const std::string& key) {
@@ -129,8 +130,8 @@ TEST_F(SettingsWindow, WithoutConfigIniItOpensWithTheDefaults) {
                       doc = Selected(w, L"DOCOpt");
                       docx = Selected(w, L"DOCXOpt");
                       txt = Selected(w, L"TXTOpt");
-                      label = w.FindControl(L"savePathLab")->GetText();
-                      tip = w.FindControl(L"savePathLab")->GetToolTip();
+                      label = skin::TextOf(w.FindControl(L"savePathLab"));
+                      tip = skin::ToolTipOf(w.FindControl(L"savePathLab"));
                       Click(w.FindControl(L"closebtn"));
                   }),
               skin::kCloseCancel);
@@ -153,8 +154,8 @@ TEST_F(SettingsWindow, ACustomFolderIsWrittenOnceAndTheFlagEveryTime) {
                           Click(w.FindControl(L"userPathOpt"));
                           Click(w.FindControl(L"pathSeleBtn"));
                           EXPECT_EQ(chooserOwner, w.Widget()) << "the dialog is owned by the window";
-                          EXPECT_EQ(w.FindControl(L"savePathLab")->GetText(), Wide(custom));
-                          EXPECT_EQ(w.FindControl(L"savePathLab")->GetToolTip(), Wide(custom));
+                          EXPECT_EQ(skin::TextOf(w.FindControl(L"savePathLab")), Wide(custom));
+                          EXPECT_EQ(skin::ToolTipOf(w.FindControl(L"savePathLab")), Wide(custom));
                           Click(w.FindControl(L"Okbtn"));
                       }),
                   1);
@@ -183,7 +184,7 @@ TEST_F(SettingsWindow, BackToTheDefaultFolderWritesIt) {
     IniOutputSettings settings;
     EXPECT_EQ(Run(settings,
                   [&](CSetAttrWnd& w) {
-                      EXPECT_EQ(w.FindControl(L"savePathLab")->GetText(), L"/srv/elsewhere");
+                      EXPECT_EQ(skin::TextOf(w.FindControl(L"savePathLab")), L"/srv/elsewhere");
                       Click(w.FindControl(L"normalPathOpt"));
                       Click(w.FindControl(L"Okbtn"));
                   }),
@@ -236,10 +237,10 @@ TEST_F(SettingsWindow, CancelAfterChoosingAFolderWritesNothing) {
             Click(w.FindControl(L"TXTOpt"));
             Click(w.FindControl(L"pathSeleBtn"));
             // The second "closebtn", the one reading "取消" at the bottom.
-            skin::Control* bottomCancel = nullptr;
+            QWidget* bottomCancel = nullptr;
             for (QWidget* widget : w.Widget()->findChildren<QWidget*>()) {
-                auto* control = dynamic_cast<skin::Control*>(widget);
-                if (control && control->GetName() == cancel && control->GetText() == L"取消") {
+                QWidget* control = widget;
+                if (control && skin::NameOf(control) == cancel && skin::TextOf(control) == L"取消") {
                     bottomCancel = control;
                 }
             }
@@ -250,12 +251,65 @@ TEST_F(SettingsWindow, CancelAfterChoosingAFolderWritesNothing) {
     }
 }
 
+// Tab to "TXT", Space, Tab to "确定", Enter: the same config.ini as the clicks.
+TEST_F(SettingsWindow, TheKeyboardAloneChoosesAFormatAndSaves) {
+    IniOutputSettings settings;
+    std::vector<std::wstring> visited;
+    auto tabTo = [&](CSetAttrWnd& w, const wchar_t* name) {
+        for (int i = 0; i < 12 && skin::NameOf(QApplication::focusWidget()) != name; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.Widget(),
+                            Qt::Key_Tab);
+            visited.push_back(skin::NameOf(QApplication::focusWidget()));
+        }
+        return skin::NameOf(QApplication::focusWidget()) == name;
+    };
+    EXPECT_EQ(Run(settings,
+                  [&](CSetAttrWnd& w) {
+                      ASSERT_TRUE(QTest::qWaitForWindowActive(w.Widget()));
+                      ASSERT_TRUE(tabTo(w, L"TXTOpt")) << QString::fromStdWString([&] {
+                                                              std::wstring all;
+                                                              for (const auto& v : visited)
+                                                                  all += v + L",";
+                                                              return all;
+                                                          }())
+                                                              .toStdString();
+                      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+                      EXPECT_TRUE(Selected(w, L"TXTOpt"));
+                      ASSERT_TRUE(tabTo(w, L"Okbtn"));
+                      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                  }),
+              1);
+    EXPECT_EQ(Key("outType"), "0");
+    EXPECT_EQ(Key("IsNormalSavePath"), "1");
+    // Layout order, without the caption's close button.
+    std::vector<std::wstring> order = {L"DOCXOpt",     L"TXTOpt",      L"normalPathOpt",
+                                       L"userPathOpt", L"pathSeleBtn", L"Okbtn"};
+    EXPECT_TRUE(std::search(visited.begin(), visited.end(), order.begin(), order.end()) != visited.end());
+}
+
+TEST_F(SettingsWindow, EscapeAndTheWindowManagerCancelWithoutWriting) {
+    for (bool escape : {true, false}) {
+        IniOutputSettings settings;
+        EXPECT_EQ(Run(settings,
+                      [&](CSetAttrWnd& w) {
+                          Click(w.FindControl(L"TXTOpt"));
+                          if (escape) {
+                              QTest::keyClick(w.Widget(), Qt::Key_Escape);
+                          } else {
+                              w.Widget()->close();
+                          }
+                      }),
+                  skin::kCloseCancel);
+        EXPECT_TRUE(settings.writes.empty());
+    }
+}
+
 TEST_F(SettingsWindow, ACancelledFolderDialogChangesNothing) {
     chosenFolder.clear();
     IniOutputSettings settings;
     Run(settings, [&](CSetAttrWnd& w) {
         Click(w.FindControl(L"pathSeleBtn"));
-        EXPECT_EQ(w.FindControl(L"savePathLab")->GetText(), IniOutputSettings::DefaultFolder());
+        EXPECT_EQ(skin::TextOf(w.FindControl(L"savePathLab")), IniOutputSettings::DefaultFolder());
         EXPECT_TRUE(Selected(w, L"normalPathOpt")) << "choosing a folder does not change the path option";
         Click(w.FindControl(L"closebtn"));
     });

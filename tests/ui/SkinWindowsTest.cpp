@@ -1,6 +1,11 @@
 // The skins of the dialogs: every control the windows' code relies on is there, with the
 // sizes and texts the windows are drawn with.
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -8,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/skin/Buttons.h"
+#include "platform/skin/ControlText.h"
 #include "tests/skin/QtTestApp.h"
 #include "ui/MessageWnd.h"
 #include "ui/RecogErrorTipWnd.h"
@@ -86,18 +91,56 @@ TEST(SkinWindows, EveryNamedControlIsFoundWithItsTextAndSize) {
         std::unique_ptr<skin::Window> window = c.make();
         ASSERT_TRUE(window->Create(nullptr, L"", skin::kStylePopupDialog, skin::kExToolWindow))
             << window->LastError().toStdString();
-        EXPECT_EQ(window->Widget()->size(), c.windowSize);
+        EXPECT_EQ(window->Root()->size(), c.windowSize);
         EXPECT_EQ(window->Info().captionHeight, c.caption);
         for (const Expected& e : c.controls) {
-            skin::Control* control = window->FindControl(e.name);
+            QWidget* control = window->FindControl(e.name);
             ASSERT_NE(control, nullptr) << QString::fromWCharArray(e.name).toStdString();
             if (e.text) {
-                EXPECT_EQ(control->GetText(), e.text);
+                EXPECT_EQ(skin::TextOf(control), e.text);
             }
             if (!e.size.isEmpty()) {
                 EXPECT_EQ(control->size(), e.size);
             }
         }
+    }
+}
+
+// Every control a person sees or reaches with the keyboard has a name a screen reader speaks.
+TEST(SkinWindows, EveryControlOfTheFourWindowsHasAnAccessibleName) {
+    static NullSettings settings;
+    auto message = std::make_unique<CMessageWnd>();
+    auto tip = std::make_unique<CTipWnd>(true);
+    auto errors = std::make_unique<RecogErrrorTipWnd>();
+    auto setAttr = std::make_unique<CSetAttrWnd>(settings);
+    std::vector<skin::Window*> windows = {message.get(), tip.get(), errors.get(), setAttr.get()};
+    for (skin::Window* window : windows) {
+        ASSERT_TRUE(window->Create(nullptr, L"", skin::kStylePopupDialog, skin::kExToolWindow));
+    }
+    // Filled as the program fills them before showing.
+    message->Setup(L"是否后台运行NimbusOCR文字识别?", L"提示", kMsgBoxBoth, nullptr, nullptr);
+    tip->SetTipText(L"即将批量删除历史文件，是否继续操作？");
+    tip->ShowOption();
+    errors->SetText(L"以下文件识别失败：\nscan.png errorId:216\n");
+
+    for (skin::Window* window : windows) {
+        SCOPED_TRACE(QString::fromStdWString(window->GetSkinFile()).toStdString());
+        int controls = 0;
+        for (QWidget* widget : window->Root()->findChildren<QWidget*>()) {
+            bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLabel*>(widget) ||
+                           qobject_cast<QTextEdit*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                           (widget->focusPolicy() & Qt::TabFocus);
+            if (!control || widget->parent()->inherits("QAbstractScrollArea") ||
+                (qobject_cast<QLabel*>(widget) && static_cast<QLabel*>(widget)->text().isEmpty())) {
+                continue;  // a scroll area's inner parts, a picture
+            }
+            ++controls;
+            QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(widget);
+            ASSERT_NE(reader, nullptr);
+            EXPECT_FALSE(reader->text(QAccessible::Name).trimmed().isEmpty())
+                << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        }
+        EXPECT_GE(controls, 3);
     }
 }
 
@@ -108,12 +151,12 @@ TEST(SkinWindows, LabelsOfTheSettingsWindowAndItsTwoCloseButtons) {
     std::vector<std::wstring> texts;
     int closeButtons = 0;
     for (QWidget* widget : window.Widget()->findChildren<QWidget*>()) {
-        auto* control = dynamic_cast<skin::Control*>(widget);
+        QWidget* control = widget;
         if (!control) {
             continue;
         }
-        texts.push_back(control->GetText());
-        closeButtons += control->GetName() == L"closebtn" ? 1 : 0;
+        texts.push_back(skin::TextOf(control));
+        closeButtons += skin::NameOf(control) == L"closebtn" ? 1 : 0;
     }
     EXPECT_EQ(closeButtons, 2);
     for (const wchar_t* label : {L"输出格式：", L"保存途径：", L"取消"}) {
@@ -128,16 +171,19 @@ TEST(SkinWindows, TheErrorTipResizesDownTo500By340) {
     RecogErrrorTipWnd window;
     ASSERT_TRUE(window.Create(nullptr, L"", skin::kStylePopupDialog, skin::kExToolWindow));
     EXPECT_EQ(window.Info().sizeBox, 5);
-    EXPECT_EQ(window.Widget()->minimumSize(), QSize(500, 340));
+    EXPECT_EQ(window.Widget()->minimumSize(), QSize(500, 340).grownBy(window.ShadowMargins()));
     window.ShowWindow();
-    window.Widget()->resize(700, 500);
+    QMargins shadow = window.ShadowMargins();
+    window.Widget()->resize(QSize(700, 500).grownBy(shadow));
+    QCoreApplication::processEvents();
     EXPECT_EQ(window.FindControl(L"txtREdit")->width(), 700 - 32);
     // The border shows the sizing cursor; the inside does not.
-    QTest::mouseMove(window.Widget(), QPoint(698, 250));
+    QPoint origin(shadow.left(), shadow.top());
+    QTest::mouseMove(window.Widget(), origin + QPoint(698, 250));
     EXPECT_EQ(window.Widget()->cursor().shape(), Qt::SizeHorCursor);
-    QTest::mouseMove(window.Widget(), QPoint(698, 498));
+    QTest::mouseMove(window.Widget(), origin + QPoint(698, 498));
     EXPECT_EQ(window.Widget()->cursor().shape(), Qt::SizeFDiagCursor);
-    QTest::mouseMove(window.Widget(), QPoint(12, 250));
+    QTest::mouseMove(window.Widget(), origin + QPoint(12, 250));
     EXPECT_EQ(window.Widget()->cursor().shape(), Qt::ArrowCursor);
 }
 

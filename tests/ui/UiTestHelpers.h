@@ -5,15 +5,15 @@
 #include <QWidget>
 #include <string>
 
-#include "platform/skin/Control.h"
+#include "platform/skin/ControlText.h"
 
 namespace nimbus::test {
 
 // The visible top-level window holding a control of that name.
-inline skin::Control* FindInShownWindow(const std::wstring& name) {
+inline QWidget* FindInShownWindow(const std::wstring& name) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->isVisible()) {
-            if (skin::Control* control = skin::FindControlIn(top, name)) {
+            if (QWidget* control = skin::FindControlIn(top, name)) {
                 return control;
             }
         }

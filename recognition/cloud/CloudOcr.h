@@ -1,0 +1,29 @@
+#pragma once
+// The cloud service behind the engine seam. The service takes files: a JPEG already within
+// its size limits goes out as it is, anything else is brought to the upload size by the job's
+// decoder and written as the job's upload JPEG, which is removed again after the request.
+
+#include <memory>
+
+#include "recognition/OcrEngine.h"
+#include "recognition/cloud/BaiduOCR.h"
+
+namespace nimbus {
+
+class CCloudOcr : public COcrEngine {
+public:
+    explicit CCloudOcr(std::shared_ptr<CBaiduOCR> client) : client_(std::move(client)) {}
+
+    std::optional<QSize> PixelsWanted(InputKind kind, QSize size) const override;
+    bool WantsServicePages() const override { return true; }
+    int RecognizeImage(const OcrImage& image, RecogType type, std::string& text) override;
+    int RecognizeIdCard(const OcrImage& image, bool backSide, IdCardResult& result) override;
+
+private:
+    template <class Call>
+    int WithUploadFile(const OcrImage& image, Call call);
+
+    std::shared_ptr<CBaiduOCR> client_;
+};
+
+}  // namespace nimbus
