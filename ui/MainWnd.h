@@ -84,8 +84,7 @@ public:
 protected:
     void InitWindow() override;
     void Notify(const skin::Notification& notification) override;
-    std::intptr_t HandleCustomMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
-                                      bool& handled) override;
+    void HandlePostedMessage(const platform::PostedMessage& message) override;
     bool HandleWidgetEvent(QEvent* event) override;
 
 private:
@@ -117,9 +116,9 @@ private:
     void OnProgress(const ProgressInfo* progress);
     void OnRecognitionDone(int type);
     void OnAvatarDownloaded(const std::string& savedPath);
-    void OnUserInfoReply(const struct platform::PostedMessage& message);
-    void OnUpgradeReply(const struct platform::PostedMessage& message);
-    void OnLoginStatusReply(const struct platform::PostedMessage& message);
+    void OnUserInfoReply(const platform::PostedMessage& message);
+    void OnUpgradeReply(const platform::PostedMessage& message);
+    void OnLoginStatusReply(const platform::PostedMessage& message);
 
     // History rows.
     void AppendHistoryRow(const std::filesystem::path& path);

@@ -38,35 +38,31 @@ bool GoodReply(const platform::PostedMessage& message, Json::Value& reply, bool*
 
 }  // namespace
 
-std::intptr_t CMainWnd::HandleCustomMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
-                                            bool& handled) {
-    const platform::PostedMessage posted{message, wParam, lParam};
-    handled = true;
-    switch (message) {
+void CMainWnd::HandlePostedMessage(const platform::PostedMessage& message) {
+    switch (message.message) {
         case WM_RECOG_PROGRESS:
-            OnProgress(reinterpret_cast<const ProgressInfo*>(lParam));
-            return 0;
+            OnProgress(platform::MessageAs<ProgressInfo>(message));
+            return;
         case WM_RECOG_DONE:
-            OnRecognitionDone(static_cast<int>(lParam));
-            return 0;
+            OnRecognitionDone(static_cast<int>(message.lParam));
+            return;
         case WM_DOWNLOAD_DONE:
-            if (lParam == 1 && wParam != 0) {
-                OnAvatarDownloaded(*reinterpret_cast<const std::string*>(wParam));
+            if (const auto* saved = platform::MessageAs<std::string>(message); saved && message.lParam == 1) {
+                OnAvatarDownloaded(*saved);
             }
-            return 0;
+            return;
         case WM_USER_INFO_REPLY:
-            OnUserInfoReply(posted);
-            return 0;
+            OnUserInfoReply(message);
+            return;
         case WM_UPGRADE_REPLY:
-            OnUpgradeReply(posted);
-            return 0;
+            OnUpgradeReply(message);
+            return;
         case WM_LOGIN_STATUS_REPLY:
-            OnLoginStatusReply(posted);
-            return 0;
+            OnLoginStatusReply(message);
+            return;
         default:
-            break;
+            CXMLWnd::HandlePostedMessage(message);
     }
-    return CXMLWnd::HandleCustomMessage(message, wParam, lParam, handled);
 }
 
 void CMainWnd::OnProgress(const ProgressInfo* progress) {
