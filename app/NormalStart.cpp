@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "account/User.h"
+#include "app/JobWiring.h"
 #include "app/SingleInstance.h"
 #include "platform/WorkFolderUse.h"
 #include "recognition/job/EngineChoice.h"
 #include "recognition/job/RecogCtrl.h"
 #include "service/HttpAction.h"
-#include "app/JobWiring.h"
 #include "service/ServiceRequests.h"
 #include "service/Statistics.h"
 #include "ui/MainWnd.h"

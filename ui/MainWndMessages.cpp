@@ -4,10 +4,10 @@
 #include <json/value.h>
 #include <QWidget>
 
-#include "platform/StringUtil.h"
 #include "account/User.h"
 #include "platform/BuiltinSettings.h"
 #include "platform/Messages.h"
+#include "platform/StringUtil.h"
 #include "platform/skin/ControlText.h"
 #include "recognition/job/RecogCtrl.h"
 #include "service/HttpAction.h"
