@@ -23,6 +23,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/Messages.h"
 #include "platform/StringUtil.h"
+#include "platform/WorkFolderUse.h"
 #include "recognition/job/JobInput.h"
 #include "recognition/job/RecogCtrl.h"
 #include "recognition/local/TesseractEngine.h"
@@ -131,6 +132,8 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOn
         ctrl->AddFiles(files);
     }
 
+    // A windowed program starting meanwhile must not take this job's work folder for a left-over.
+    platform::WorkFolderUse workFolders;
     platform::MessageLoop loop;
     auto receiver = loop.Register([&](const platform::PostedMessage& message) {
         if (const auto* progress = platform::MessageAs<ProgressInfo>(message)) {
