@@ -6,7 +6,7 @@
 #include "app/UninstallFeedback.h"
 #ifdef NIMBUS_HAVE_MAIN_WINDOW
 #include "app/NormalStart.h"
-#include "recognition/local/OpenMpLimit.h"
+#include "app/OpenMpRestart.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
 #ifdef NIMBUS_HAVE_MAIN_WINDOW
     // The embedded engine runs in this process too: keep OpenMP to one thread, like the
     // command-line program does.
-    nimbus::LimitOpenMpThreadsForThisProgram(argv);
+    nimbus::app::LimitOpenMpThreadsForThisProgram(argv);
     return nimbus::app::RunNormalStart(argc, argv);
 #else
     std::fputs("nimbus-ocr: this build has no main window; nimbus-ocr-cli recognises files\n", stderr);

@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
 
     const std::string folder = ProgramFolder();
     // Beside the program in the build folder; among the private helpers once installed.
-    const std::string candidates[] = {folder + "/" + kJobModuleName,
-                                      folder + "/" + NIMBUS_HELPER_FOLDER_FROM_PROGRAM + "/" + kJobModuleName};
+    const std::string candidates[] = {
+        folder + "/" + kJobModuleName,
+        folder + "/" + NIMBUS_HELPER_FOLDER_FROM_PROGRAM + "/" + kJobModuleName};
     std::string why;
     for (const std::string& candidate : candidates) {
         // Never unloaded: the job's libraries stay until the process ends.

@@ -146,7 +146,8 @@ bool CRecogCtrl::WriteOutput() {
     }
     std::string name = outputPath_.filename().string();
     auto dot = name.rfind('.');
-    const bool ok = dot != std::string::npos && name.substr(dot) == ".txt" ? WriteTextFile() : WriteWordDocument();
+    const bool ok =
+        dot != std::string::npos && name.substr(dot) == ".txt" ? WriteTextFile() : WriteWordDocument();
     if (ok) {
         outputError_.clear();
     } else if (outputError_.empty()) {
@@ -189,7 +190,8 @@ bool CRecogCtrl::WriteWordDocument() {
         const int fd = ::mkstemp(textFile.data());  // mode 0600
         if (fd < 0) {
             const int code = errno;
-            outputError_ = "cannot hand the text to " + std::string(wordwright::kProgramName) + ": " + Reason(code);
+            outputError_ =
+                "cannot hand the text to " + std::string(wordwright::kProgramName) + ": " + Reason(code);
             return false;
         }
         const bool written = WriteAll(fd, WideToUtf8(texts[i]));
@@ -197,10 +199,12 @@ bool CRecogCtrl::WriteWordDocument() {
         const bool closed = ::close(fd) == 0;
         bool ok = false;
         if (!written || !closed) {
-            outputError_ = "cannot hand the text to " + std::string(wordwright::kProgramName) + ": " + Reason(code);
+            outputError_ =
+                "cannot hand the text to " + std::string(wordwright::kProgramName) + ": " + Reason(code);
         } else {
             const std::vector<std::wstring> arguments{command, PathToWide(outputPath_),
-                                                      Utf8ToWide(wordwright::kTextFileOption), PathToWide(textFile)};
+                                                      Utf8ToWide(wordwright::kTextFileOption),
+                                                      PathToWide(textFile)};
             const auto result = runner->RunAndReport(PathToWide(wordTool_), arguments);
             ok = result.startError == 0 && result.exitCode == 0;
             if (result.startError != 0) {
