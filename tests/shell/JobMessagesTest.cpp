@@ -4,6 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#include <QImage>
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include "platform/MessageLoop.h"
@@ -27,6 +30,13 @@ QImage PagePixels() {
 
 class JobTexts : public ::testing::Test {
 protected:
+    // The job decodes every picture before its engine sees it: these must be real PNGs.
+    fs::path RealPng(const std::string& name) {
+        fs::path file = folder.Write(name, "");
+        EXPECT_TRUE(PagePixels().save(QString::fromStdString(file.string()), "PNG"));
+        return file;
+    }
+
     void SetUp() override {
         ctrl = std::make_shared<CRecogCtrl>();
         ctrl->SetEngine(engine);
@@ -122,8 +132,8 @@ TEST(IdCardMessages, FrontDecidesFirstThenBack) {
 }
 
 TEST_F(JobTexts, FailureListNamesPicturesPagesAndSkippedFiles) {
-    const fs::path good = folder.Write("a-good.png", "x");
-    const fs::path bad = folder.Write("b-bad.png", "x");
+    const fs::path good = RealPng("a-good.png");
+    const fs::path bad = RealPng("b-bad.png");
     const fs::path report = folder.Write("c-report.pdf", "%PDF-1.4");
     const fs::path locked = folder.Write("d-locked.pdf", "%PDF-1.4");
     pdfPages = {{"c-report.pdf", 5}, {"d-locked.pdf", 0}};
