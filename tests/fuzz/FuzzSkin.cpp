@@ -7,9 +7,9 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <QWidget>
 
 #include "platform/skin/Builder.h"
-#include "platform/skin/Control.h"
 #include "platform/skin/Markup.h"
 
 using namespace nimbus;
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     skin::WindowInfo info;
     QString error;
-    skin::Control* control = skin::Builder::CreateFromText(bytes, {}, &info, &error);
-    delete control;
+    QWidget* root = skin::Builder::CreateFromText(bytes, {}, &info, &error);
+    delete root;
     return 0;
 }

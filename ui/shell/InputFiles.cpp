@@ -96,7 +96,14 @@ fs::path SavePastedImage(const QImage& image, const fs::path& folder) {
     const std::string stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
     for (int n = 1; n < 1000; ++n) {
-        fs::path file = folder / ("粘贴的图片-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".png");
+        std::string name = "粘贴的图片-";
+        name += stamp;
+        if (n > 1) {
+            name += '-';
+            name += std::to_string(n);
+        }
+        name += ".png";
+        fs::path file = folder / name;
         std::error_code error;
         if (fs::exists(file, error)) {
             continue;
