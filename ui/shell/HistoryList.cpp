@@ -53,7 +53,9 @@ void HistoryList::Load(const fs::path& file) {
     }
     const std::streamoff start = size > kMaxRead ? size - kMaxRead : 0;
     in.seekg(start);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string content(static_cast<std::size_t>(size - start), '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<std::size_t>(in.gcount()));
     std::string_view rest(content);
     if (start > 0) {
         // Started inside a line: its beginning is not there.
