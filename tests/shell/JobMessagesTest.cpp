@@ -1,7 +1,9 @@
 // The texts the main window shows while a job runs and after it ends, from real jobs with a
 // scripted engine.
 
+#include <QImage>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,15 @@ using namespace std::chrono_literals;
 namespace nimbus::test {
 namespace {
 
+// A rendered page, saved as `jpeg`.
+recognition::PdfPage Page(const fs::path& jpeg, int fileIndex, int number, int count) {
+    std::ofstream(jpeg) << "jpeg";
+    QImage pixels(30, 40, QImage::Format_RGB32);
+    pixels.fill(Qt::white);
+    return {fileIndex, number, count, pixels, jpeg, ""};
+}
+
+
 class JobTexts : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -29,11 +40,12 @@ protected:
         ctrl->SetSavePath(false, folder / "out");
         // PDFs "render" to as many pages as their file says.
         ctrl->SetPdfPageLoop([this](const fs::path& pdf, int fileIndex, const fs::path& work,
-                                    const PageAction& page, const ProgressNotice& notice) {
+                                    const recognition::PdfPageOptions&, const PageAction& page,
+                                    const ProgressNotice& notice) {
             const int count = pdfPages[pdf.filename().string()];
             for (int p = 1; p <= count; ++p) {
                 notice(fileIndex, p, count);
-                page(work / (std::to_string(p) + ".jpg"), fileIndex, p, count);
+                page(Page(work / (std::to_string(p) + ".jpg"), fileIndex, p, count));
             }
             return count > 0 ? 1 : 0;
         });
@@ -122,14 +134,15 @@ TEST_F(JobTexts, FailureListNamesPicturesPagesAndSkippedFiles) {
     engine->Script(bad, {{216, "", 0, {}}});
     ctrl->AddFiles({good, bad, report, locked});
     ctrl->SetPdfPageLoop([this](const fs::path& pdf, int fileIndex, const fs::path& work,
-                                const PageAction& page, const ProgressNotice&) {
+                                const recognition::PdfPageOptions&, const PageAction& page,
+                                const ProgressNotice&) {
         const int count = pdfPages[pdf.filename().string()];
         for (int p = 1; p <= count; ++p) {
             fs::path jpeg = work / (std::to_string(p) + ".jpg");
             if (p == 4) {
                 engine->Script(jpeg, {{17, "", 0, {}}});
             }
-            page(jpeg, fileIndex, p, count);
+            page(Page(jpeg, fileIndex, p, count));
         }
         return count > 0 ? 1 : 0;
     });
