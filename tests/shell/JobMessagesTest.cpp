@@ -20,6 +20,14 @@ using namespace std::chrono_literals;
 namespace nimbus::test {
 namespace {
 
+// A small real picture: the job decodes every input before the engine sees it.
+fs::path WhitePng(const fs::path& file) {
+    QImage pixels(30, 40, QImage::Format_RGB32);
+    pixels.fill(Qt::white);
+    pixels.save(QString::fromStdString(file.string()), "PNG");
+    return file;
+}
+
 // A rendered page, saved as `jpeg`.
 recognition::PdfPage Page(const fs::path& jpeg, int fileIndex, int number, int count) {
     std::ofstream(jpeg) << "jpeg";
@@ -27,7 +35,6 @@ recognition::PdfPage Page(const fs::path& jpeg, int fileIndex, int number, int c
     pixels.fill(Qt::white);
     return {fileIndex, number, count, pixels, jpeg, ""};
 }
-
 
 class JobTexts : public ::testing::Test {
 protected:
@@ -126,8 +133,8 @@ TEST(IdCardMessages, FrontDecidesFirstThenBack) {
 }
 
 TEST_F(JobTexts, FailureListNamesPicturesPagesAndSkippedFiles) {
-    const fs::path good = folder.Write("a-good.png", "x");
-    const fs::path bad = folder.Write("b-bad.png", "x");
+    const fs::path good = WhitePng(folder / "a-good.png");
+    const fs::path bad = WhitePng(folder / "b-bad.png");
     const fs::path report = folder.Write("c-report.pdf", "%PDF-1.4");
     const fs::path locked = folder.Write("d-locked.pdf", "%PDF-1.4");
     pdfPages = {{"c-report.pdf", 5}, {"d-locked.pdf", 0}};
