@@ -1,11 +1,10 @@
 // The texts the main window shows while a job runs and after it ends, from real jobs with a
 // scripted engine.
 
-#include <chrono>
-#include <thread>
-
 #include <QImage>
-#include <QString>
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -21,22 +20,24 @@ using namespace std::chrono_literals;
 namespace nimbus::test {
 namespace {
 
-// A rendered page: white, as a blank page renders.
-QImage PagePixels() {
+// A small real picture: the job decodes every input before the engine sees it.
+fs::path WhitePng(const fs::path& file) {
     QImage pixels(30, 40, QImage::Format_RGB32);
     pixels.fill(Qt::white);
-    return pixels;
+    pixels.save(QString::fromStdString(file.string()), "PNG");
+    return file;
+}
+
+// A rendered page, saved as `jpeg`.
+recognition::PdfPage Page(const fs::path& jpeg, int fileIndex, int number, int count) {
+    std::ofstream(jpeg) << "jpeg";
+    QImage pixels(30, 40, QImage::Format_RGB32);
+    pixels.fill(Qt::white);
+    return {fileIndex, number, count, pixels, jpeg, ""};
 }
 
 class JobTexts : public ::testing::Test {
 protected:
-    // The job decodes every picture before its engine sees it: these must be real PNGs.
-    fs::path RealPng(const std::string& name) {
-        fs::path file = folder.Write(name, "");
-        EXPECT_TRUE(PagePixels().save(QString::fromStdString(file.string()), "PNG"));
-        return file;
-    }
-
     void SetUp() override {
         ctrl = std::make_shared<CRecogCtrl>();
         ctrl->SetEngine(engine);
@@ -51,7 +52,7 @@ protected:
             const int count = pdfPages[pdf.filename().string()];
             for (int p = 1; p <= count; ++p) {
                 notice(fileIndex, p, count);
-                page({fileIndex, p, count, PagePixels(), work / (std::to_string(p) + ".jpg"), ""});
+                page(Page(work / (std::to_string(p) + ".jpg"), fileIndex, p, count));
             }
             return count > 0 ? 1 : 0;
         });
@@ -132,8 +133,8 @@ TEST(IdCardMessages, FrontDecidesFirstThenBack) {
 }
 
 TEST_F(JobTexts, FailureListNamesPicturesPagesAndSkippedFiles) {
-    const fs::path good = RealPng("a-good.png");
-    const fs::path bad = RealPng("b-bad.png");
+    const fs::path good = WhitePng(folder / "a-good.png");
+    const fs::path bad = WhitePng(folder / "b-bad.png");
     const fs::path report = folder.Write("c-report.pdf", "%PDF-1.4");
     const fs::path locked = folder.Write("d-locked.pdf", "%PDF-1.4");
     pdfPages = {{"c-report.pdf", 5}, {"d-locked.pdf", 0}};
@@ -148,7 +149,7 @@ TEST_F(JobTexts, FailureListNamesPicturesPagesAndSkippedFiles) {
             if (p == 4) {
                 engine->Script(jpeg, {{17, "", 0, {}}});
             }
-            page({fileIndex, p, count, PagePixels(), jpeg, ""});
+            page(Page(jpeg, fileIndex, p, count));
         }
         return count > 0 ? 1 : 0;
     });
