@@ -94,7 +94,13 @@ void User::ReadLocalUserData() {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     std::string errors;
-    bool ok = reader->parse(content.data(), content.data() + content.size(), &parsed, &errors);
+    bool ok = false;
+    try {
+        // The reader throws rather than fails on some inputs (nesting past its stack limit).
+        ok = reader->parse(content.data(), content.data() + content.size(), &parsed, &errors);
+    } catch (const std::exception&) {
+        ok = false;
+    }
     if (!ok || !parsed.isObject()) {
         // An unreadable record is emptied: the user starts logged out.
         WritePrivateFile(userDataPath_, "");

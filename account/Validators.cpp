@@ -22,6 +22,12 @@ namespace {
 
 using ByteSet = std::bitset<256>;
 
+// Limits that keep a hostile pattern from exhausting the stack or memory: a repeat count,
+// the nesting of groups, and the size of the compiled program.
+constexpr int kMaxRepeat = 1000;
+constexpr int kMaxNesting = 100;
+constexpr std::size_t kMaxInstructions = 100000;
+
 struct Node {
     enum Kind { Set, Concat, Alternate, Repeat, Begin, End, Empty } kind = Empty;
     ByteSet set;
@@ -68,7 +74,10 @@ private:
 
     std::unique_ptr<Node> ParseQuantified() {
         auto atom = ParseAtom();
-        for (;;) {
+        for (int stacked = 0;; ++stacked) {
+            if (depth_ + stacked > kMaxNesting) {
+                throw std::invalid_argument("quantifiers nested too deeply");
+            }
             int min = 0;
             int max = -1;
             if (Eat('?')) {
@@ -84,6 +93,9 @@ private:
                     max = Peek('}') ? -1 : Number();
                 }
                 Expect('}');
+                if (max >= 0 && max < min) {
+                    throw std::invalid_argument("repeat range out of order");
+                }
             } else {
                 return atom;
             }
@@ -110,8 +122,12 @@ private:
                 if (p_.compare(pos_, 2, "?:") == 0) {
                     pos_ += 2;
                 }
+                if (++depth_ > kMaxNesting) {
+                    throw std::invalid_argument("groups nested too deeply");
+                }
                 auto inner = ParseAlternation();
                 Expect(')');
+                --depth_;
                 return inner;
             }
             case '[':
@@ -194,6 +210,9 @@ private:
         bool any = false;
         while (pos_ < p_.size() && p_[pos_] >= '0' && p_[pos_] <= '9') {
             value = value * 10 + (p_[pos_++] - '0');
+            if (value > kMaxRepeat) {
+                throw std::invalid_argument("repeat count too large");
+            }
             any = true;
         }
         if (!any) {
@@ -215,6 +234,7 @@ private:
 
     const std::string& p_;
     std::size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 struct Instruction {
@@ -234,6 +254,9 @@ public:
 
 private:
     std::size_t Add(Instruction::Op op) {
+        if (program_.size() >= kMaxInstructions) {
+            throw std::length_error("pattern too large");
+        }
         program_.push_back({op, {}, 0, 0});
         return program_.size() - 1;
     }

@@ -4,20 +4,10 @@
 #include <cstdio>
 
 #include "app/UninstallFeedback.h"
-
-namespace {
-
-// The normal start (single instance, start-up requests, main window) arrives with the main
-// window; until then the program has nothing to show.
-int RunNormalStart(int /*argc*/, char** /*argv*/) {
-    std::fputs(
-        "nimbus-ocr: the main window is not part of this build yet; "
-        "nimbus-ocr-cli recognises files from the command line\n",
-        stderr);
-    return 0;
-}
-
-}  // namespace
+#ifdef NIMBUS_HAVE_MAIN_WINDOW
+#include "app/NormalStart.h"
+#include "app/OpenMpRestart.h"
+#endif
 
 int main(int argc, char** argv) {
     // Command-line texts are in the user's locale; numbers are still read the "C" way.
@@ -25,5 +15,13 @@ int main(int argc, char** argv) {
     if (nimbus::app::IsUninstallFeedbackMode(argc, argv)) {
         return nimbus::app::RunUninstallFeedback(argc, argv);
     }
-    return RunNormalStart(argc, argv);
+#ifdef NIMBUS_HAVE_MAIN_WINDOW
+    // The embedded engine runs in this process too: keep OpenMP to one thread, like the
+    // command-line program does.
+    nimbus::app::LimitOpenMpThreadsForThisProgram(argv);
+    return nimbus::app::RunNormalStart(argc, argv);
+#else
+    std::fputs("nimbus-ocr: this build has no main window; nimbus-ocr-cli recognises files\n", stderr);
+    return 0;
+#endif
 }

@@ -19,25 +19,6 @@ const std::map<std::string, std::int32_t> kFormats = {{"txt", 0}, {"doc", 1}, {"
 
 }  // namespace
 
-std::string UsageText() {
-    return "usage: nimbus-ocr-cli [options] FILE...\n"
-           "Recognises the text of pictures (BMP, PNG, JPEG) and PDF files.\n"
-           "\n"
-           "  --type TYPE     picture, word, pdf, idcard (FRONT BACK), bankcard, driving,\n"
-           "                  vehicle, invoice or business (default: pdf when every file is a\n"
-           "                  PDF, else picture)\n"
-           "  --format FMT    txt, doc or docx (default: the saved setting, doc at first)\n"
-           "  --out DIR       folder for the output file (default: the saved setting)\n"
-           "  --engine NAME   local (embedded, offline) or cloud (default: NIMBUS_OCR_ENGINE,\n"
-           "                  then config.ini's OcrEngine, then local)\n"
-           "  --quiet         no progress and no notes on standard error, only errors\n"
-           "  --help          this text\n"
-           "\n"
-           "The recognised text goes to standard output; progress, the output file and the\n"
-           "items that failed go to standard error. Options do not change the saved settings.\n"
-           "Exit status: 0 all recognised, 1 some items failed, 2 usage error or no readable input.\n";
-}
-
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error) {
     Options options;
     bool onlyFiles = false;
@@ -131,6 +112,17 @@ std::int32_t ChooseType(const Options& options) {
         }
     }
     return Pdf;
+}
+
+std::optional<std::filesystem::path> AbsolutePath(const std::filesystem::path& path, std::string& error) {
+    std::error_code failed;
+    std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    if (failed) {
+        error = path.string() + ": cannot tell which folder it is in; the current folder is gone? (" +
+                failed.message() + ")";
+        return std::nullopt;
+    }
+    return absolute;
 }
 
 }  // namespace nimbus::cli

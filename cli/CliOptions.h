@@ -25,7 +25,12 @@ struct Options {
 // `error` to a one-line explanation.
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error);
 
+// The text for --help (UsageText.cpp).
 std::string UsageText();
+
+// The path made absolute against the current folder, byte for byte; nullopt with a one-line
+// reason when that cannot be done (the current folder was deleted, for one).
+std::optional<std::filesystem::path> AbsolutePath(const std::filesystem::path& path, std::string& error);
 
 // The recognition type for these options and files: --type when given, else Pdf when every
 // file is a PDF, else Picture.

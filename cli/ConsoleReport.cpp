@@ -2,7 +2,10 @@
 
 #include <set>
 
+#include <curl/curl.h>
+
 #include "platform/StringUtil.h"
+#include "recognition/ResultCodes.h"
 #include "recognition/job/JobReport.h"
 
 namespace nimbus::cli {
@@ -12,11 +15,15 @@ namespace {
 constexpr int kBarWidth = 24;
 
 std::string CodeMeaning(std::int32_t code) {
-    if (code == -1) {
+    if (code == kImageUnusable) {
         return "-1: not a readable BMP, PNG, JPEG or PDF, or a picture too small or too large";
     }
-    if (code < 0) {
-        return std::to_string(code) + ": the OCR service could not be reached";
+    if (code == kUnreadableReply) {
+        return std::to_string(code) + ": the OCR service's reply could not be read (an error page or a cut-off reply)";
+    }
+    if (IsTransportFailure(code)) {
+        return std::to_string(code) + ": the OCR service could not be reached (" +
+               curl_easy_strerror(static_cast<CURLcode>(CurlErrorOf(code))) + ")";
     }
     if (code == 17 || code == 18 || code == 19) {
         return std::to_string(code) + ": the OCR service's request limit was reached";

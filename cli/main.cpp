@@ -1,5 +1,6 @@
-// nimbus-ocr-cli: one recognition job from the command line, with the same controller the
-// window uses, registered as a console receiver of the job's messages.
+// nimbus-ocr-cli's job: one recognition job from the command line, with the same controller
+// the window uses, registered as a console receiver of the job's messages. Built as the
+// module that the front program (Launcher.cpp) loads.
 
 #include <pthread.h>
 #include <signal.h>
@@ -9,19 +10,22 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <thread>
+#include <type_traits>
 
 #include "app/JobWiring.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
+#include "cli/JobModule.h"
 #include "platform/FileUtil.h"
 #include "platform/InputFile.h"
 #include "platform/MessageLoop.h"
 #include "platform/Messages.h"
 #include "platform/StringUtil.h"
+#include "platform/WorkFolderUse.h"
 #include "recognition/job/JobInput.h"
 #include "recognition/job/RecogCtrl.h"
-#include "recognition/local/OpenMpLimit.h"
 #include "recognition/local/TesseractEngine.h"
 
 namespace fs = std::filesystem;
@@ -75,14 +79,15 @@ bool Readable(const fs::path& file, std::string& why) {
     return input.IsOpen();
 }
 
-int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOnSignal& stopSignal) {
+int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOnSignal& stopSignals) {
     auto ctrl = CRecogCtrl::GetInstance();
     std::vector<fs::path> files;
     bool someUnreadable = false;
     for (const fs::path& file : options.files) {
         std::string why;
-        if (Readable(file, why)) {
-            files.push_back(fs::absolute(file));
+        std::optional<fs::path> absolute;
+        if (Readable(file, why) && (absolute = cli::AbsolutePath(file, why))) {
+            files.push_back(*absolute);
         } else {
             report.Error("cannot read " + file.string() + ": " + why);
             someUnreadable = true;
@@ -92,7 +97,13 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOn
     readable.files = files;
     ctrl->type = cli::ChooseType(readable);
     if (options.outDir) {
-        ctrl->OverrideSavePath(fs::absolute(*options.outDir));
+        std::string why;
+        auto folder = cli::AbsolutePath(*options.outDir, why);
+        if (!folder) {
+            report.Error("--out " + why);
+            return 2;
+        }
+        ctrl->OverrideSavePath(*folder);
     }
     if (options.outType) {
         ctrl->OverrideOutType(*options.outType);
@@ -121,6 +132,8 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOn
         ctrl->AddFiles(files);
     }
 
+    // A windowed program starting meanwhile must not take this job's work folder for a left-over.
+    platform::WorkFolderUse workFolders;
     platform::MessageLoop loop;
     auto receiver = loop.Register([&](const platform::PostedMessage& message) {
         if (const auto* progress = platform::MessageAs<ProgressInfo>(message)) {
@@ -143,7 +156,11 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOn
         std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     }
     std::fflush(stdout);
-    if (!ctrl->OutputPath().empty()) {
+    // The text above reached the user either way; a file that was not written is a failure.
+    const bool saved = ctrl->OutputError().empty();
+    if (!saved) {
+        report.Error("results not saved: " + ctrl->OutputError());
+    } else if (!ctrl->OutputPath().empty()) {
         report.Note("saved: " + ctrl->OutputPath().string());
     }
     DeleteDirectoryTree(ctrl->TempFolder());
@@ -152,17 +169,18 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOn
         report.FinishProgress();
         std::fputs(failures.c_str(), stderr);
     }
-    if (stopSignal.Stopped()) {
-        report.Error("stopped; what was recognised until then is saved");
+    if (stopSignals.Stopped()) {
+        report.Error(saved ? "stopped; what was recognised until then is saved"
+                           : "stopped; what was recognised until then could not be saved");
         return kStoppedStatus;
     }
-    return failures.empty() && !someUnreadable ? 0 : 1;
+    return failures.empty() && !someUnreadable && saved ? 0 : 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    LimitOpenMpThreadsForThisProgram(argv);
+extern "C" __attribute__((visibility("default"))) int NimbusCliMain(int argc, char** argv) {
+    static_assert(std::is_same_v<decltype(&NimbusCliMain), cli::JobEntry>);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
     auto options = cli::ParseOptions(arguments, error);
@@ -175,9 +193,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Before any other thread starts, so that every thread inherits the blocked signals.
-    StopOnSignal stopSignal;
+    StopOnSignal stopSignals;
     // Images are decoded and encoded with Qt; no window is shown.
     QCoreApplication app(argc, argv);
     cli::ConsoleReport report(stderr, isatty(STDERR_FILENO) != 0, options->quiet);
-    return RunJob(*options, report, stopSignal);
+    return RunJob(*options, report, stopSignals);
 }

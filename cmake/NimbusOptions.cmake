@@ -13,6 +13,16 @@ if(NIMBUS_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+if(NIMBUS_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "NIMBUS_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  # Coverage for the fuzzer in every library; the targets themselves link libFuzzer.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Warnings are errors in our own code; third-party headers come in as system includes.
 function(nimbus_warnings target)
   target_compile_options(${target} PRIVATE

@@ -5,50 +5,67 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "network/Transfer.h"
+
+namespace Http {
+
+namespace {
+
+std::mutex limitsMutex;
+TransferLimits limits;
+
+}  // namespace
+
+TransferLimits Router::Limits() {
+    std::lock_guard lock(limitsMutex);
+    return limits;
+}
+
+void Router::Limits(const TransferLimits& newLimits) {
+    std::lock_guard lock(limitsMutex);
+    limits = newLimits;
+}
+
+}  // namespace Http
 
 namespace Http::detail {
 
 namespace {
 
-// Resizes the body block to `bytes`. On failure the old block stays with the task.
-bool ResizeBody(Task& task, std::uint64_t bytes) {
-    if (bytes > UINT32_MAX) {
-        return false;  // the body size is a 32-bit count
-    }
-    char* block = static_cast<char*>(std::realloc(task.MemoryAddr(), bytes));
-    if (block == nullptr) {
-        return false;
-    }
-    task.MemoryAddr(block);
-    return true;
-}
+constexpr long kReceiveBufferBytes = 512 * 1024;
 
-// Appends a chunk of the body. Once the server has announced the length (the progress relay
-// stores it in Dltotal) the block is sized for the whole body in one step; without an
-// announced length it grows by each chunk. Returning less than the chunk makes libcurl end
-// the transfer with CURLE_WRITE_ERROR (body too large, or out of memory).
+// Appends a chunk of the body. The announced length is read from the reply's headers when
+// the first data arrives (or from the progress relay, which stores it in Dltotal); with it
+// the block is sized for the whole body in one step. Without one it grows geometrically.
+// Returning less than the chunk makes libcurl end the transfer with CURLE_WRITE_ERROR (body
+// too large, or out of memory).
 std::size_t WriteBody(char* data, std::size_t itemSize, std::size_t itemCount, void* context) {
     Transfer& transfer = *static_cast<Transfer*>(context);
     Task& task = *transfer.task;
     const std::size_t n = itemSize * itemCount;
     const std::uint64_t needed = std::uint64_t{task.Size()} + n + 1;
 
+    if (!transfer.lengthRead) {
+        transfer.lengthRead = true;
+        curl_off_t length = -1;
+        if (task.Dltotal() == 0 &&
+            curl_easy_getinfo(transfer.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length > 0) {
+            task.Dltotal(length);
+        }
+    }
     if (task.Dltotal() > 0) {
         // Never smaller than what has arrived already, should the announcement be short.
         const std::uint64_t target =
             std::max<std::uint64_t>(static_cast<std::uint64_t>(task.Dltotal()) + 1, needed);
-        if (!ResizeBody(task, target)) {
+        if (!ReserveBody(task, transfer.body, target, true)) {
             return 0;
         }
-        transfer.capacity = target;
         task.Dltotal(-1);
-    } else if (task.Dltotal() == 0 || needed > transfer.capacity) {
-        if (!ResizeBody(task, needed)) {
-            return 0;
-        }
-        transfer.capacity = needed;
+    } else if (!ReserveBody(task, transfer.body, needed, false)) {
+        return 0;
     }
     if (n > 0) {
         std::memcpy(task.MemoryAddr() + task.Size(), data, n);
@@ -154,6 +171,17 @@ CURLcode PrepareTransfer(Transfer& transfer) {
     set(curl_easy_setopt(easy, CURLOPT_HEADER, 0L));
     // Name resolution must never use signals: this runs on a worker thread.
     set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+    // Web addresses only: never a local file or another of libcurl's protocols.
+    set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    const TransferLimits bounds = Router::Limits();
+    set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, bounds.connectTimeoutMs));
+    set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, bounds.lowSpeedBytesPerSecond));
+    set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, bounds.lowSpeedSeconds));
+    // A large receive buffer: each pass of the worker's loop reads up to one buffer per
+    // transfer, so with libcurl's 16 KiB a large body takes thousands of passes, each a
+    // wake-up that a busy machine delays.
+    set(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes));
 
     task.Url().Escape(easy);
     set(curl_easy_setopt(easy, CURLOPT_URL, task.Url().ToString().c_str()));

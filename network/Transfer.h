@@ -7,14 +7,17 @@
 #include <curl/curl.h>
 
 #include "NetWork/Http.h"
+#include "network/BodyBlock.h"
 #include "network/CurlHandles.h"
 
 namespace Http::detail {
 
 struct Transfer {
     std::list<Task>::iterator task;
-    // Bytes allocated for the task's body block (its Size() counts the bytes held).
-    std::uint64_t capacity = 1;
+    // The task's body block as allocated (its Size() counts the bytes held).
+    BodyBlock body;
+    // Whether the length announced in the reply's headers has been looked at.
+    bool lengthRead = false;
     // Declared before the easy handle so that they outlive it: the handle refers to them.
     HeaderList headers;
     MimeHandle form;

@@ -1,11 +1,12 @@
 // The worker loop.
 //
 // When idle it looks for a pending task every 100 ms, or as soon as a submission wakes it.
-// It starts pending tasks in batches of up to nine, then, while transfers run, starts one
-// more per pass of the loop. It waits with curl_multi_poll, which has no limit on descriptor
-// numbers (select breaks once a descriptor reaches FD_SETSIZE, which a long-running process
-// can reach). The queue lock is taken only to scan or change the list, never around libcurl
-// work or a callback, so a callback may submit new requests.
+// At most nine transfers run at once: the first pass starts up to nine, and every later pass
+// tops the running set back up to nine as transfers finish, so a long queue neither starves
+// the connection cache (nine connections) nor floods it with more transfers than it keeps. It waits with
+// curl_multi_poll, which has no limit on descriptor numbers (select breaks once a descriptor reaches
+// FD_SETSIZE, which a long-running process can reach). The queue lock is taken only to scan or change the
+// list, never around libcurl work or a callback, so a callback may submit new requests.
 
 #include "network/Worker.h"
 
@@ -31,7 +32,7 @@ void NotifyFinished(Task& task) {
 
 namespace {
 
-constexpr int kBatchSize = 9;
+constexpr std::size_t kMaxRunning = 9;  // as many as the connection cache keeps
 constexpr long kIdleWaitMs = 100;
 
 class Worker {
@@ -45,29 +46,35 @@ public:
                 continue;
             }
             int running = -1;  // not yet performed
-            for (int started = 0; started < kBatchSize;) {
-                const StartResult result = StartNext();
-                if (result == StartResult::kNone) {
-                    break;
-                }
-                if (result == StartResult::kStarted) {
-                    ++started;
-                }
-            }
+            TopUp();
             while (running != 0) {
                 if (!Perform(running)) {
                     break;
                 }
                 DrainCompletions();
-                if (StartNext() == StartResult::kStarted) {
-                    ++running;
-                }
+                running += TopUp();
             }
         }
     }
 
 private:
     enum class StartResult { kNone, kStarted, kFailed };
+
+    // Starts pending tasks until nine transfers run or none is pending; returns how many
+    // started. A task that cannot be set up is completed at once and does not count.
+    int TopUp() {
+        int started = 0;
+        while (running_.size() < kMaxRunning) {
+            const StartResult result = StartNext();
+            if (result == StartResult::kNone) {
+                break;
+            }
+            if (result == StartResult::kStarted) {
+                ++started;
+            }
+        }
+        return started;
+    }
 
     bool HasPendingTask() {
         std::lock_guard<std::mutex> guard(queue_.lock);
@@ -179,6 +186,7 @@ private:
     // and destroys it, which releases its body and user data.
     void Complete(std::unique_ptr<Transfer> transfer, CURLcode result) {
         std::list<Task>::iterator position = transfer->task;
+        TrimBody(*position, transfer->body);
         transfer.reset();
         Task& task = *position;
         task.CurlCode(result);

@@ -1,5 +1,7 @@
 #include "platform/Folders.h"
 
+#include "platform/BuildConfig.h"
+
 #include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -146,6 +148,16 @@ fs::path ProgramFolder() {
         return fs::current_path(error);
     }
     return self.parent_path();
+}
+
+fs::path HelperFolder() {
+    const fs::path program = ProgramFolder();
+    std::error_code error;
+    fs::path installed = (program / NIMBUS_HELPER_FOLDER_FROM_PROGRAM).lexically_normal();
+    if (fs::is_directory(installed, error)) {
+        return installed;
+    }
+    return program;
 }
 
 }  // namespace nimbus::platform

@@ -30,7 +30,13 @@ std::filesystem::path DesktopFolder();
 // the program lives inside this folder, never directly in a shared /tmp.
 std::filesystem::path PrivateTempFolder(std::string* why = nullptr);
 
-// The folder that holds the running program (helper tools such as wordwright live beside it).
+// The folder that holds the running program.
 std::filesystem::path ProgramFolder();
+
+// The folder of the program's private helpers (wordwright, the package-name file). Installed,
+// that is the private library folder next to the program's bin folder (e.g.
+// /usr/lib/x86_64-linux-gnu/nimbus-ocr for /usr/bin); in a build folder, where no such folder
+// exists, the helpers lie beside the program.
+std::filesystem::path HelperFolder();
 
 }  // namespace nimbus::platform

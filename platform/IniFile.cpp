@@ -82,6 +82,61 @@ Lines Load(const fs::path& file) {
     return result;
 }
 
+// A value is stored as it is unless reading it back would change it (outer blanks, a line
+// break, surrounding quotes): then it is stored in double quotes with \\, \", \n, \r and \t
+// escaped. A quoted value read back loses its quotes, as the Windows profile functions do.
+bool NeedsQuotes(const std::string& value) {
+    if (value.empty()) {
+        return false;
+    }
+    if (value.find_first_of("\n\r") != std::string::npos || Trim(value) != value) {
+        return true;
+    }
+    return value.size() >= 2 && value.front() == '"' && value.back() == '"';
+}
+
+std::string Quote(const std::string& value) {
+    std::string out = "\"";
+    for (char c : value) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Unquote(const std::string& stored) {
+    if (stored.size() < 2 || stored.front() != '"' || stored.back() != '"') {
+        return stored;
+    }
+    std::string out;
+    for (std::size_t i = 1; i + 1 < stored.size(); ++i) {
+        char c = stored[i];
+        if (c == '\\' && i + 2 < stored.size()) {
+            char next = stored[++i];
+            c = next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next;
+        }
+        out += c;
+    }
+    return out;
+}
+
 bool ReplaceFile(const fs::path& file, const std::string& content) {
     std::error_code error;
     if (file.has_parent_path()) {
@@ -103,7 +158,7 @@ std::string ReadIniString(const fs::path& file, const std::string& section, cons
         }
         if (inSection && KeyOf(line) == key) {
             std::string trimmed = Trim(line);
-            return Trim(trimmed.substr(trimmed.find('=') + 1));
+            return Unquote(Trim(trimmed.substr(trimmed.find('=') + 1)));
         }
     }
     return fallback;
@@ -131,7 +186,7 @@ bool WriteIniString(const fs::path& file, const std::string& section, const std:
                     const std::string& value) {
     Lines content = Load(file);
     std::vector<std::string>& lines = content.lines;
-    const std::string entry = key + "=" + value;
+    const std::string entry = key + "=" + (NeedsQuotes(value) ? Quote(value) : value);
 
     bool inSection = false;
     std::optional<std::size_t> insertAt;  // after the last line that belongs to the section

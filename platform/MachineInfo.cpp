@@ -209,7 +209,7 @@ std::string GetOsProductName(const fs::path& osRelease) {
 }
 
 std::string GetPackageName(const fs::path& programFolder) {
-    fs::path folder = programFolder.empty() ? platform::ProgramFolder() : programFolder;
+    fs::path folder = programFolder.empty() ? platform::HelperFolder() : programFolder;
     std::string line = ReadFirstLine(folder / "package-name");
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
         line.pop_back();

@@ -37,7 +37,8 @@ std::string GetMacAddress();
 // VERSION_ID and PRETTY_NAME of os-release, or "unknown".
 std::string GetOsVersion(const std::filesystem::path& osRelease = "/etc/os-release");
 std::string GetOsProductName(const std::filesystem::path& osRelease = "/etc/os-release");
-// The first line of the "package-name" file the installer writes beside the program, or "unknown".
+// The first line of the "package-name" file the installer puts among the program's helpers
+// (platform::HelperFolder(), or the folder given), or "unknown".
 std::string GetPackageName(const std::filesystem::path& programFolder = {});
 
 }  // namespace nimbus

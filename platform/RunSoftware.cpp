@@ -114,11 +114,12 @@ CRunSoftwareUtil::Result CRunSoftwareUtil::RunAndReport(const std::wstring& prog
                                                         const std::vector<std::wstring>& arguments) {
     Result result;
     std::vector<std::string> argv;
+    // Arguments are bytes: a path's bytes that are not UTF-8 reach the child as they were.
     if (!program.empty()) {
-        argv.push_back(WideToUtf8(program));
+        argv.push_back(WideToPath(program).native());
     }
     for (const std::wstring& argument : arguments) {
-        argv.push_back(WideToUtf8(argument));
+        argv.push_back(WideToPath(argument).native());
     }
     if (argv.empty() || argv.front().empty()) {
         result.startError = ENOENT;

@@ -14,7 +14,8 @@ public:
     virtual ~CRunSoftwareUtil() = default;
 
     // Runs the program with the arguments (not including the program itself) and waits for
-    // it. An empty program path takes the first argument as the program. The program is
+    // it. Each argument becomes bytes as WideToPath makes them. An empty program path takes
+    // the first argument as the program. The program is
     // looked up in PATH when it holds no "/". Returns 0 when the child ran and ended, or
     // the errno of the failed start (nothing is started then; a line goes to stderr).
     int Run(const std::wstring& program, const std::vector<std::wstring>& arguments);

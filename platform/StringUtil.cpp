@@ -117,6 +117,8 @@ std::wstring FromUcs4(const std::string& bytes) {
     return out;
 }
 
+const wchar_t kReplacementChar = 0xFFFD;
+
 std::wstring DecodeToWide(const std::string& text, const char* charset, bool strict) {
     Converter converter("UCS-4LE", charset);
     std::string bytes;
@@ -124,7 +126,17 @@ std::wstring DecodeToWide(const std::string& text, const char* charset, bool str
     if (!converter.Convert(text.data(), text.size(), bytes, strict ? nullptr : &replacement)) {
         return {};
     }
-    return UpToNul(FromUcs4(bytes));
+    // iconv takes some sequences past U+10FFFF; they are no characters either.
+    std::wstring wide = UpToNul(FromUcs4(bytes));
+    for (wchar_t& c : wide) {
+        if (!IsScalarValue(c)) {
+            if (strict) {
+                return {};
+            }
+            c = kReplacementChar;
+        }
+    }
+    return wide;
 }
 
 std::string EncodeFromWide(const std::wstring& text, const char* charset, const std::string* substitute) {
@@ -219,12 +231,90 @@ std::string Utf8ToAnsi(const std::string& text) {
     return WideToAnsi(wide);
 }
 
+namespace {
+
+// A byte that is no part of valid UTF-8 is kept as a lone low surrogate U+DC80…U+DCFF, which
+// no decoded text holds, so the bytes come back exactly.
+constexpr std::uint32_t kEscapedByteBase = 0xDC00;
+
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const auto continuation = [&](std::size_t k) { return k < text.size() && (byte(k) & 0xC0) == 0x80; };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return continuation(i + 1) ? 2 : 0;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!continuation(i + 1) || !continuation(i + 2)) {
+            return 0;
+        }
+        const unsigned char second = byte(i + 1);
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0)) {
+            return 0;  // overlong, or a surrogate
+        }
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) {
+            return 0;
+        }
+        const unsigned char second = byte(i + 1);
+        if ((lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
+            return 0;
+        }
+        return 4;
+    }
+    return 0;
+}
+
+}  // namespace
+
 std::wstring PathToWide(const std::filesystem::path& path) {
-    return Utf8ToWide(path.string());
+    const std::string& bytes = path.native();
+    std::wstring out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = Utf8SequenceLength(bytes, i);
+        if (length == 0) {
+            out.push_back(static_cast<wchar_t>(kEscapedByteBase + static_cast<unsigned char>(bytes[i])));
+            ++i;
+            continue;
+        }
+        std::uint32_t value = static_cast<unsigned char>(bytes[i]);
+        if (length > 1) {
+            value &= 0x7Fu >> length;
+            for (std::size_t k = 1; k < length; ++k) {
+                value = (value << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+            }
+        }
+        out.push_back(static_cast<wchar_t>(value));
+        i += length;
+    }
+    return out;
 }
 
 std::filesystem::path WideToPath(const std::wstring& text) {
-    return std::filesystem::path(WideToUtf8(text));
+    std::string out;
+    std::wstring run;
+    const auto flush = [&] {
+        out += WideToUtf8(run);
+        run.clear();
+    };
+    for (wchar_t c : text) {
+        const auto value = static_cast<std::uint32_t>(c);
+        if (value >= kEscapedByteBase + 0x80 && value <= kEscapedByteBase + 0xFF) {
+            flush();
+            out.push_back(static_cast<char>(value - kEscapedByteBase));
+        } else if (value == 0) {
+            break;
+        } else {
+            run.push_back(c);
+        }
+    }
+    flush();
+    return std::filesystem::path(out);
 }
 
 std::wstring Int64ToWide(std::int64_t value) {

@@ -30,9 +30,11 @@ std::string WideToAnsi(const std::wstring& text);
 // The iconv name of the ANSI code page ("UTF-8" on a UTF-8 or C locale).
 std::string AnsiCharset();
 
-// Paths as wide text and back, through UTF-8 and independent of the process locale.
-// (std::filesystem's own wstring() and wide constructors convert with the locale and throw
-// on non-ASCII names in the C locale.)
+// Paths as wide text and back, through UTF-8 and independent of the process locale, byte
+// for byte: a byte that is not part of valid UTF-8 (names from other systems' archives)
+// travels as the lone surrogate U+DC80…U+DCFF and WideToPath restores it. Shown to the user,
+// such a character appears as U+FFFD. (std::filesystem's own wstring() and wide
+// constructors convert with the locale and throw on non-ASCII names in the C locale.)
 std::wstring PathToWide(const std::filesystem::path& path);
 std::filesystem::path WideToPath(const std::wstring& text);
 

@@ -1,5 +1,9 @@
 #include "recognition/ImagePreparer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -143,7 +147,18 @@ std::optional<std::string> PrepareImage(const fs::path& image) {
         return std::nullopt;
     }
     RaiseAllocationLimit();
-    QImageReader reader(QFile::decodeName(QByteArray(image.c_str())), FormatName(*kind));
+    // Opened by its bytes: a name that is not valid UTF-8 would not survive a QString.
+    QFile file;
+    const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return std::nullopt;
+    }
+    QImageReader reader(&file, FormatName(*kind));
     reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(false);
     // The header's size, read before anything is decoded.

@@ -55,7 +55,7 @@ public:
     virtual bool WantsServicePages() const { return false; }
 
     // Recognises one image of any category but the identity card; appends the text as the
-    // user sees it only when the result is 0.
+    // user sees it (UTF-8) only when the result is 0.
     virtual int RecognizeImage(const OcrImage& image, RecogType type, std::string& text) = 0;
 
     // Recognises one side of an identity card into the map shared by both sides.

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 
-#include "platform/StringUtil.h"
 #include "recognition/JsonRead.h"
 
 namespace nimbus::ocr {
 
 namespace {
 
-std::string AnsiText(const Json::Value& value) {
-    return Utf8ToAnsi(Text(value));
+// Every text stays UTF-8, as the service sends it and as the field labels are written, so
+// a rendered field never mixes two encodings whatever the user's locale.
+std::string Utf8Text(const Json::Value& value) {
+    return Text(value);
 }
 
 // name → member["words"] for every member of "words_result".
@@ -19,7 +20,7 @@ void ReadNamedWords(const Json::Value& reply, FieldMap& fields) {
     if (!words.isObject())
         return;
     for (const std::string& name : words.getMemberNames()) {
-        fields[Utf8ToAnsi(name)] = AnsiText(Member(words[name], "words"));
+        fields[name] = Utf8Text(Member(words[name], "words"));
     }
 }
 
@@ -32,7 +33,7 @@ void ReadTextLines(const Json::Value& reply, std::string& text) {
     const Json::ArrayIndex n =
         std::min<Json::ArrayIndex>(count > 0 ? static_cast<Json::ArrayIndex>(count) : 0, ArraySize(lines));
     for (Json::ArrayIndex i = 0; i < n; ++i) {
-        text += AnsiText(Member(lines[i], "words"));
+        text += Utf8Text(Member(lines[i], "words"));
         text += "\n";
     }
 }
@@ -51,7 +52,7 @@ void ReadBankCard(const Json::Value& reply, BankCardResult& result) {
     if (type.isConvertibleTo(Json::uintValue) && !type.isNull() && !type.isBool()) {
         result.cardType = type.asUInt();
     }
-    result.fields["银行名"] = AnsiText(Member(card, "bank_name"));
+    result.fields["银行名"] = Utf8Text(Member(card, "bank_name"));
     result.fields["卡号"] = Text(Member(card, "bank_card_number"));
     std::string validDate = Text(Member(card, "valid_date"));
     result.fields["有效期"] = validDate == "NO VALID" ? std::string() : validDate;
@@ -64,7 +65,7 @@ void ReadWordFields(const Json::Value& reply, FieldMap& fields) {
 void ReadInvoice(const Json::Value& reply, InvoiceResult& invoice) {
     const Json::Value& words = Member(reply, "words_result");
     auto asReceived = [&](const char* name) { return Text(Member(words, name)); };
-    auto converted = [&](const char* name) { return AnsiText(Member(words, name)); };
+    auto converted = [&](const char* name) { return Utf8Text(Member(words, name)); };
     invoice.InvoiceType = converted("InvoiceType");
     invoice.InvoiceCode = asReceived("InvoiceCode");
     invoice.InvoiceNum = asReceived("InvoiceNum");
@@ -107,14 +108,14 @@ void ReadInvoice(const Json::Value& reply, InvoiceResult& invoice) {
     };
     for (Json::ArrayIndex i = 0; i < n; ++i) {
         if (InvoiceGoodsRow* row = rowOf(names[i])) {
-            row->name = AnsiText(Member(names[i], "word"));
+            row->name = Utf8Text(Member(names[i], "word"));
         }
         for (const auto& [key, column] : columns) {
             const Json::Value& element = Element(Member(words, key), i);
             if (element.isNull())
                 continue;
             if (InvoiceGoodsRow* row = rowOf(element)) {
-                row->*column = AnsiText(Member(element, "word"));
+                row->*column = Utf8Text(Member(element, "word"));
             }
         }
     }

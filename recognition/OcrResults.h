@@ -1,7 +1,8 @@
 #pragma once
 // What the OCR service recognised, per category, and how fields are rendered as text.
 //
-// Every string here is narrow text in the ANSI code page (UTF-8 on Linux).
+// Every string here is UTF-8, whatever the user's locale: the service's values and the
+// program's field labels alike.
 
 #include <cstdint>
 #include <map>

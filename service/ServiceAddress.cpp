@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <exception>
+#include <mutex>
 
 #include "platform/MachineInfo.h"
 #include "platform/VersionInfo.h"
 #include "platform/BuiltinSettings.h"
+#include "platform/StringUtil.h"
 #include "service/HttpAction.h"
 
 namespace nimbus::service {
@@ -45,7 +47,20 @@ Http::URL ServiceAddress(const Http::URL::AttribMap& attributes) {
     return Http::URL(settings::ServiceHost() + "/", "index.php", attributes);
 }
 
+void BoundServiceTransfers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Http::TransferLimits limits;
+        limits.connectTimeoutMs = 15000;
+        limits.lowSpeedBytesPerSecond = 1;
+        const int stall = StrToInt(settings::FromEnvironment("NIMBUS_SERVICE_STALL_SECONDS", "30"));
+        limits.lowSpeedSeconds = stall > 0 ? stall : 30;
+        Http::Router::Limits(limits);
+    });
+}
+
 void SubmitToService(const Http::URL::AttribMap& attributes, ServiceTag* tag) {
+    BoundServiceTransfers();
     try {
         Http::Router::GetInstance().Get(ServiceAddress(attributes), &HttpAction::GetInstance(), tag);
     } catch (const std::exception& error) {

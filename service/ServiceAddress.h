@@ -31,4 +31,9 @@ void SubmitServiceRequest(const Http::URL::AttribMap& own, ServiceTag* tag);
 // Queues a request whose attribute set is complete as given (no common attributes).
 void SubmitToService(const Http::URL::AttribMap& attributes, ServiceTag* tag);
 
+// Bounds every transfer to the service: 15 s to connect, and a transfer that gets no byte
+// for NIMBUS_SERVICE_STALL_SECONDS (30 by default) ends as failed. Applied once, before the
+// first request; every submitter calls it.
+void BoundServiceTransfers();
+
 }  // namespace nimbus::service

@@ -100,6 +100,7 @@ DownloadId Download(platform::WindowHandle window, std::int32_t lParam, const st
     tag->SetFileName(PlainFileName(fileName));  // always fits: PlainFileName keeps it short
     tag->downloadId = registry.Add();
     DownloadId id = tag->downloadId;
+    BoundServiceTransfers();
     try {
         Http::Router::GetInstance().Get(Http::URL(address), &HttpAction::GetInstance(), tag);
     } catch (const std::exception& error) {

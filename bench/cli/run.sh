@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Ten generated pages through nimbus-ocr-cli in one process, against ten runs of the
-# tesseract command on the same pages with the same languages. Prints the time ratio (goal:
-# at most 0.6, since our engine is loaded once) and the character accuracy of both on the
-# known text (ours must not be lower).
+# Ten generated pages through nimbus-ocr-cli in one process, against ONE tesseract process
+# over the same pages (it reads a file listing them) with the same languages and OpenMP kept
+# to one thread, as our engine runs: the fairest and strongest reference. The two run in
+# pairs, repeated; the ratio ours / tesseract of each pair is taken and its minimum, median
+# and maximum are printed (goal: median at most 0.6), with the character accuracy of both on
+# the known text (ours must not be lower). Also `nimbus-ocr-cli --help` against
+# `tesseract --version`, paired the same way (goal: median at most 1.0).
+#
+# Usage: bench/cli/run.sh [PAIRS]   (default 5; build folder $NIMBUS_BENCH_BUILD or build/bench)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${NIMBUS_BENCH_BUILD:-$root/build/bench}"
+pairs="${1:-5}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-command -v tesseract >/dev/null || apt-get install -y -qq tesseract-ocr >/dev/null
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNIMBUS_BUILD_TESTS=OFF >/dev/null
+if ! command -v tesseract >/dev/null; then
+  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq tesseract-ocr >/dev/null
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNIMBUS_SANITIZE=OFF -DNIMBUS_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target nimbus-ocr-cli nimbus-make-sample wordwright >/dev/null
 
 texts=(
@@ -32,29 +41,34 @@ for i in "${!texts[@]}"; do
   pages+=("$work/page$i.png")
 done
 
+printf '%s\n' "${pages[@]}" > "$work/pages.list"
+
 export QT_QPA_PLATFORM=offscreen HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" TMPDIR="$work"
 mkdir -p "$HOME"
-start=$(date +%s%N)
-"$build/bin/nimbus-ocr-cli" --engine local --format txt --out "$work/out" --quiet "${pages[@]}" > "$work/ours.txt"
-ours=$(( $(date +%s%N) - start ))
 
-start=$(date +%s%N)
-: > "$work/theirs.txt"
-for page in "${pages[@]}"; do
-  tesseract "$page" stdout -l chi_sim+eng 2>/dev/null >> "$work/theirs.txt"
-done
-theirs=$(( $(date +%s%N) - start ))
+now() { date +%s%N; }
+ours() { "$build/bin/nimbus-ocr-cli" --engine local --format txt --out "$work/out" --quiet "${pages[@]}" > "$work/ours.txt"; }
+theirs() { OMP_THREAD_LIMIT=1 tesseract "$work/pages.list" stdout -l chi_sim+eng 2>/dev/null > "$work/theirs.txt"; }
+ours_help() { "$build/bin/nimbus-ocr-cli" --help >/dev/null; }
+their_version() { tesseract --version >/dev/null 2>&1; }
 
-# The same ten runs with OpenMP kept to one thread, as our engine runs.
-start=$(date +%s%N)
-for page in "${pages[@]}"; do
-  OMP_THREAD_LIMIT=1 tesseract "$page" stdout -l chi_sim+eng 2>/dev/null >/dev/null
+# One warm-up of each (page cache, language data), then pairs in alternating order.
+ours; theirs
+: > "$work/times"
+for i in $(seq 1 "$pairs"); do
+  if (( i % 2 )); then
+    a=$(now); ours; b=$(now); theirs; c=$(now); echo "run $((b - a)) $((c - b))" >> "$work/times"
+  else
+    a=$(now); theirs; b=$(now); ours; c=$(now); echo "run $((c - b)) $((b - a))" >> "$work/times"
+  fi
+  for _ in 1 2 3; do
+    a=$(now); ours_help; b=$(now); their_version; c=$(now); echo "help $((b - a)) $((c - b))" >> "$work/times"
+  done
 done
-single=$(( $(date +%s%N) - start ))
 
 cat "$work"/page?.txt > "$work/expected.txt"
-python3 - "$work/expected.txt" "$work/ours.txt" "$work/theirs.txt" "$ours" "$theirs" "$single" <<'PY'
-import sys
+python3 - "$work/expected.txt" "$work/ours.txt" "$work/theirs.txt" "$work/times" <<'PY'
+import statistics, sys
 def chars(path):
     return [c for c in open(path, encoding="utf-8").read() if not c.isspace()]
 def accuracy(expected, actual):
@@ -66,14 +80,19 @@ def accuracy(expected, actual):
             current.append(previous[j - 1] + 1 if e == a else max(previous[j], current[j - 1]))
         previous = current
     return previous[-1] / len(expected)
+pairs = {"run": [], "help": []}
+for line in open(sys.argv[4]):
+    kind, a, b = line.split()
+    pairs[kind].append((int(a) / 1e9, int(b) / 1e9))
+def report(title, kind, goal):
+    ratios = [a / b for a, b in pairs[kind]]
+    print(f"{title}: ours median {statistics.median(a for a, _ in pairs[kind]):.3f} s, "
+          f"reference median {statistics.median(b for _, b in pairs[kind]):.3f} s")
+    print(f"  ratio over {len(ratios)} pairs: min {min(ratios):.2f} median {statistics.median(ratios):.2f} "
+          f"max {max(ratios):.2f} (goal: median <= {goal})")
+report("10 pages: nimbus-ocr-cli vs one OMP_THREAD_LIMIT=1 tesseract over a page list", "run", 0.6)
+report("nimbus-ocr-cli --help vs tesseract --version", "help", 1.0)
 expected = chars(sys.argv[1])
-ours, theirs = float(sys.argv[4]) / 1e9, float(sys.argv[5]) / 1e9
-print(f"nimbus-ocr-cli, 10 pages in one process: {ours:.2f} s")
-print(f"tesseract command, 10 runs:              {theirs:.2f} s")
-single = float(sys.argv[6]) / 1e9
-print(f"tesseract command, 10 runs, 1 thread:    {single:.2f} s")
-print(f"time ratio (goal <= 0.6):                {ours / theirs:.2f}")
-print(f"time ratio against the 1-thread runs:    {ours / single:.2f}")
-print(f"character accuracy, ours:                {accuracy(expected, chars(sys.argv[2])):.3f}")
-print(f"character accuracy, tesseract command:   {accuracy(expected, chars(sys.argv[3])):.3f}")
+print(f"character accuracy, ours:      {accuracy(expected, chars(sys.argv[2])):.3f}")
+print(f"character accuracy, tesseract: {accuracy(expected, chars(sys.argv[3])):.3f}")
 PY

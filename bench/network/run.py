@@ -2,13 +2,14 @@
 """Router benchmark: the NetWork router against curl, both fetching from a loopback server.
 
 (a) 2,000 GETs of a 1 KB file submitted at once through the router, versus
-    `curl --parallel --parallel-max 9` over the same URLs. Goal: time ratio <= 1.0.
+    `curl --parallel --parallel-max 9` over the same URLs. Goal: time ratio <= 0.9.
 (b) one 200 MB body, with and without a Content-Length, versus `curl -o /dev/null`.
     Goal: time ratio <= 1.1 and the router's peak memory <= 1.1 x the body size.
 
 Each side runs as its own process under /usr/bin/time -v (peak RSS); wall time is taken
-around it. Every measurement is repeated and the median is printed with the ratio
-router / curl. Usage: bench/network/run.py [--build-dir DIR] [--repeat N]
+around it. The two sides run in pairs, one right after the other, so that load from other
+work on the machine hits both alike; the ratio router / curl of each pair is taken, and
+the minimum, median and maximum of those ratios are printed. Usage: bench/network/run.py [--build-dir DIR] [--repeat N]
 (the build folder defaults to $NIMBUS_BENCH_BUILD, else build/bench; Release, no sanitizers).
 """
 
@@ -74,23 +75,31 @@ def measure(command):
 def compare(name, router_command, curl_command, repeat):
     measure(router_command)  # warm the page cache and the server
     measure(curl_command)
-    router, curl = [], []
-    for _ in range(repeat):  # interleaved, so that drift hits both sides alike
-        router.append(measure(router_command))
-        curl.append(measure(curl_command))
-    r_time = statistics.median(t for t, _ in router)
-    c_time = statistics.median(t for t, _ in curl)
-    r_rss = max(m for _, m in router)
-    c_rss = max(m for _, m in curl)
-    print("%-34s router %7.3f s %8.1f MB | curl %7.3f s %8.1f MB | time ratio %.2f" %
-          (name, r_time, r_rss / 2**20, c_time, c_rss / 2**20, r_time / c_time))
-    return r_time / c_time, r_rss
+    ratios, r_rss, c_rss, r_times, c_times = [], 0, 0, [], []
+    for i in range(repeat):
+        # Alternate which side goes first, so neither always meets a warmer machine.
+        if i % 2 == 0:
+            router, curl = measure(router_command), measure(curl_command)
+        else:
+            curl, router = measure(curl_command), measure(router_command)
+        ratios.append(router[0] / curl[0])
+        r_times.append(router[0])
+        c_times.append(curl[0])
+        r_rss, c_rss = max(r_rss, router[1]), max(c_rss, curl[1])
+    print("%-30s router %6.3f s %7.1f MB | curl %6.3f s %7.1f MB | ratio min %.2f median %.2f max %.2f" %
+          (name, statistics.median(r_times), r_rss / 2**20, statistics.median(c_times), c_rss / 2**20,
+           min(ratios), statistics.median(ratios), max(ratios)))
+    return ratios, r_rss
+
+
+def spread(ratios):
+    return "min %.2f median %.2f max %.2f" % (min(ratios), statistics.median(ratios), max(ratios))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default=os.environ.get("NIMBUS_BENCH_BUILD", os.path.join(ROOT, "build", "bench")))
-    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--repeat", type=int, default=7)
     args = parser.parse_args()
 
     ensure_tools()
@@ -115,7 +124,7 @@ def main():
             for url in urls:
                 f.write('url = "%s"\noutput = "/dev/null"\n' % url)
 
-        print("NetWork router vs curl %s, loopback server, median of %d runs" %
+        print("NetWork router vs curl %s, loopback server, %d paired runs" %
               (subprocess.run(["curl", "--version"], capture_output=True, text=True).stdout.split()[1], args.repeat))
         many, _ = compare("(a) 2000 x 1 KB, all at once", [driver, "many", url_list, str(SMALL_SIZE)],
                           ["curl", "-s", "-S", "--parallel", "--parallel-max", "9", "-K", curl_config], args.repeat)
@@ -126,10 +135,10 @@ def main():
                                  ["curl", "-s", "-S", "-o", "/dev/null", url], args.repeat)
             results.append((label, ratio, rss))
         print()
-        print("(a) time ratio %.2f (goal <= 1.00)" % many)
-        for label, ratio, rss in results:
-            print("(b) %-20s time ratio %.2f (goal <= 1.10), router peak memory %.2f x body (goal <= 1.10)" %
-                  (label, ratio, rss / BIG_SIZE))
+        print("(a) time ratio %s (goal: median <= 0.90)" % spread(many))
+        for label, ratios, rss in results:
+            print("(b) %-20s time ratio %s (goal: median <= 1.10), router peak memory %.2f x body (goal <= 1.10)" %
+                  (label, spread(ratios), rss / BIG_SIZE))
     finally:
         if server is not None:
             server.stdin.close()

@@ -1,9 +1,13 @@
-// Preparing images for upload, against ImageMagick's convert doing the same job on the same
-// files in the same run:
+// Preparing images for upload, against the strongest tool for the same job on the same files
+// in the same run, and ImageMagick as a second reference:
+//   vipsthumbnail IN -s 4096x4096 -o OUT.jpg[Q=75]
 //   convert IN -resize 4096x4096 -quality 75 OUT.jpg
-// Prints the median time of each and the ratio ours / ImageMagick (goal: at most 1.0).
+// Every side runs as a process of its own under /usr/bin/time (ours: this program preparing
+// one file), in pairs; the ratios ours / reference of the pairs are printed as minimum,
+// median and maximum, for wall time and for peak resident memory.
+// Goals against vipsthumbnail: time median at most 0.8, peak memory at most 1.2.
 //
-// Usage: ocr_prepare_bench [path to convert] [rounds]
+// Usage: ocr_prepare_bench [rounds]
 
 #include <spawn.h>
 #include <stdlib.h>
@@ -14,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -69,41 +72,67 @@ QImage MakeScan(int width, int height) {
     return image;
 }
 
-double Seconds(const std::function<bool()>& job, bool& ok) {
-    auto start = Clock::now();
-    ok = job() && ok;
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+struct Sample {
+    bool ok = false;
+    double seconds = 0;
+    long peakKib = 0;
+};
 
-bool RunConvert(const std::string& convert, const fs::path& in, const fs::path& out) {
-    std::vector<std::string> args = {convert,    in.string(), "-resize",   "4096x4096",
-                                     "-quality", "75",        out.string()};
+// Runs the command under /usr/bin/time, which reports the child's peak resident memory.
+Sample Measure(std::vector<std::string> command, const fs::path& report) {
+    std::vector<std::string> args = {"/usr/bin/time", "-f", "%M", "-o", report.string()};
+    args.insert(args.end(), command.begin(), command.end());
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 01 /*O_WRONLY*/, 0);
+    Sample sample;
+    const auto start = Clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, convert.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return sample;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return sample;
+    sample.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    FILE* in = std::fopen(report.c_str(), "r");
+    if (in != nullptr) {
+        if (std::fscanf(in, "%ld", &sample.peakKib) != 1)
+            sample.peakKib = 0;
+        std::fclose(in);
+    }
+    sample.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && sample.peakKib > 0;
+    return sample;
 }
 
-double Median(std::vector<double> values) {
+struct Spread {
+    double min, median, max;
+};
+
+Spread SpreadOf(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return {values.front(), values[values.size() / 2], values.back()};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string convert = argc > 1 ? argv[1] : "/usr/bin/convert";
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
-    if (access(convert.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "ImageMagick's convert not found at %s\n", convert.c_str());
-        return 2;
+    // Child mode: prepare one file, as the measured side.
+    if (argc == 3 && std::string(argv[1]) == "--prepare") {
+        return nimbus::ocr::PrepareImage(argv[2]).has_value() ? 0 : 1;
+    }
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    for (const char* tool : {"/usr/bin/time", "/usr/bin/vipsthumbnail", "/usr/bin/convert"}) {
+        if (access(tool, X_OK) != 0) {
+            std::fprintf(stderr, "%s not found (packages time, libvips-tools, imagemagick)\n", tool);
+            return 2;
+        }
     }
     const char* base = getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/ocr-bench-XXXXXX";
@@ -125,27 +154,63 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::printf("image preparation for upload, median of %d rounds (ratio = ours / ImageMagick)\n", rounds);
-    double worst = 0;
+    std::printf("image preparation for upload, %d pairs per reference (ratio = ours / reference)\n", rounds);
+    const fs::path report = folder / "peak.txt";
+    const fs::path out = folder / "reference.jpg";
     for (const Input& input : inputs) {
-        const fs::path out = folder / "magick.jpg";
-        std::vector<double> ours, magick;
-        // One warm-up of each (page cache, plugin loading), then alternate.
-        ok = nimbus::ocr::PrepareImage(input.file).has_value() && RunConvert(convert, input.file, out) && ok;
-        for (int i = 0; i < rounds; ++i) {
-            ours.push_back(Seconds([&] { return nimbus::ocr::PrepareImage(input.file).has_value(); }, ok));
-            magick.push_back(Seconds([&] { return RunConvert(convert, input.file, out); }, ok));
+        const std::vector<std::string> oursCommand = {self, "--prepare", input.file.string()};
+        struct Reference {
+            const char* name;
+            std::vector<std::string> command;
+        };
+        const Reference references[] = {
+            {"vipsthumbnail",
+             {"/usr/bin/vipsthumbnail", input.file.string(), "-s", "4096x4096", "-o",
+              out.string() + "[Q=75]"}},
+            {"ImageMagick",
+             {"/usr/bin/convert", input.file.string(), "-resize", "4096x4096", "-quality", "75",
+              out.string()}},
+        };
+        std::printf("%s\n", input.what);
+        for (const Reference& reference : references) {
+            // One warm-up of each (page cache, plugin loading), then pairs in alternating order.
+            ok = Measure(oursCommand, report).ok && Measure(reference.command, report).ok;
+            std::vector<double> timeRatios, memoryRatios, ourTimes, theirTimes;
+            long ourPeak = 0, theirPeak = 0;
+            for (int i = 0; i < rounds && ok; ++i) {
+                Sample ours, theirs;
+                if (i % 2 == 0) {
+                    ours = Measure(oursCommand, report);
+                    theirs = Measure(reference.command, report);
+                } else {
+                    theirs = Measure(reference.command, report);
+                    ours = Measure(oursCommand, report);
+                }
+                ok = ours.ok && theirs.ok;
+                timeRatios.push_back(ours.seconds / theirs.seconds);
+                memoryRatios.push_back(static_cast<double>(ours.peakKib) /
+                                       static_cast<double>(theirs.peakKib));
+                ourTimes.push_back(ours.seconds);
+                theirTimes.push_back(theirs.seconds);
+                ourPeak = std::max(ourPeak, ours.peakKib);
+                theirPeak = std::max(theirPeak, theirs.peakKib);
+            }
+            if (!ok) {
+                std::fprintf(stderr, "a run failed for %s against %s\n", input.what, reference.name);
+                return 1;
+            }
+            const Spread time = SpreadOf(timeRatios);
+            const Spread memory = SpreadOf(memoryRatios);
+            std::printf("  vs %-13s ours %6.0f ms %6.1f MiB | reference %6.0f ms %6.1f MiB\n", reference.name,
+                        SpreadOf(ourTimes).median * 1000, ourPeak / 1024.0,
+                        SpreadOf(theirTimes).median * 1000, theirPeak / 1024.0);
+            std::printf(
+                "     time ratio min %.2f median %.2f max %.2f | memory ratio min %.2f median %.2f max "
+                "%.2f\n",
+                time.min, time.median, time.max, memory.min, memory.median, memory.max);
         }
-        if (!ok) {
-            std::fprintf(stderr, "a run failed for %s\n", input.what);
-            return 1;
-        }
-        const double ratio = Median(ours) / Median(magick);
-        worst = std::max(worst, ratio);
-        std::printf("%-22s ours %7.1f ms  ImageMagick %7.1f ms  ratio %.2f\n", input.what,
-                    Median(ours) * 1000, Median(magick) * 1000, ratio);
     }
-    std::printf("worst ratio %.2f (goal <= 1.00)\n", worst);
+    std::printf("goals against vipsthumbnail: time median <= 0.80, memory <= 1.20\n");
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     return 0;

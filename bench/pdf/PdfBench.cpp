@@ -1,10 +1,13 @@
-// Rendering every page of a real PDF to JPEG through ProcessPdf, against MuPDF's own
-// `mutool draw -r 72` on the same file in the same run; and the peak resident memory of a
-// 100-page job against a 1-page job (each measured in a fresh child process).
+// Rendering every page of a real PDF to JPEG through ProcessPdf, against the same work done
+// by MuPDF's and libjpeg-turbo's own tools in the same run: `mutool draw -r 72` to PPM, each
+// page then encoded by `cjpeg -quality 75`; and the peak resident memory of a 100-page job
+// against a 1-page job (each measured in a fresh child process). The two sides of the time
+// comparison run in pairs; the ratios of the pairs are printed as minimum, median, maximum.
 //
-//   pdf_bench [PDF]     default: the shared-mime-info reference PDF that Debian ships
+//   pdf_bench [PDF] [PAIRS]   default: the shared-mime-info reference PDF that Debian ships; 5
 //
-// Goals: time ratio (ProcessPdf / mutool) <= 1.0; memory ratio (100 pages / 1 page) <= 1.2.
+// Goals: time ratio (ProcessPdf / mutool + cjpeg) median <= 0.6; memory ratio (100 pages /
+// 1 page) <= 1.1.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -36,8 +39,13 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kDefaultPdf = "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf";
-constexpr int kRounds = 3;       // memory jobs
-constexpr int kSpeedRounds = 5;  // timed runs each way; the best counts
+constexpr int kRounds = 3;      // memory jobs
+constexpr int kSpeedPairs = 5;  // timed pairs, unless the command line names another number
+
+// Renders every page at 72 dpi to PPM with mutool, then encodes each with cjpeg at quality 75.
+constexpr const char* kReferenceScript =
+    "mutool draw -q -r 72 -o \"$1/p%d.ppm\" \"$2\" && "
+    "for f in \"$1\"/p*.ppm; do cjpeg -quality 75 -outfile \"${f%.ppm}.jpg\" \"$f\" || exit 1; done";
 
 struct ChildResult {
     bool ok = false;
@@ -245,12 +253,13 @@ void ReportMemory(const char* what, long peak100, long peak1) {
     const double ratio = static_cast<double>(peak100) / static_cast<double>(peak1);
     std::printf("peak RSS (%s): 100-page job %.1f MiB, 1-page job %.1f MiB\n", what, peak100 / 1024.0,
                 peak1 / 1024.0);
-    std::printf("memory ratio (%s) 100 pages / 1 page: %.2f (goal <= 1.20: %s)\n", what, ratio,
-                ratio <= 1.2 ? "met" : "MISSED");
+    std::printf("memory ratio (%s) 100 pages / 1 page: %.2f (goal <= 1.10: %s)\n", what, ratio,
+                ratio <= 1.1 ? "met" : "MISSED");
 }
 
-double Best(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 }  // namespace
@@ -271,38 +280,61 @@ int main(int argc, char** argv) {
     fs::create_directories(scratch);
     std::printf("PDF: %s\n", pdf.c_str());
 
-    // Speed: the same file both ways, alternating, best of several rounds.
+    // Speed: the same file both ways, in pairs of alternating order.
+    const int speedPairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : kSpeedPairs;
     std::vector<double> ours;
-    std::vector<double> mutool;
+    std::vector<double> reference;
+    std::vector<double> ratios;
     int pages = 0;
-    bool haveMutool = true;
-    for (int round = 0; round < kSpeedRounds; ++round) {
+    bool haveReference = true;
+    auto runOurs = [&](int round) {
         const fs::path work = scratch / ("ours" + std::to_string(round));
         fs::create_directories(work);
         const auto start = Clock::now();
         pages = RunJob(pdf, work);
-        ours.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-
-        const fs::path theirs = scratch / ("mutool" + std::to_string(round));
-        fs::create_directories(theirs);
-        const ChildResult run = RunChild(
-            {"mutool", "draw", "-q", "-r", "72", "-o", (theirs / "OUT%d.png").string(), pdf.string()});
-        haveMutool = haveMutool && run.ok;
-        mutool.push_back(run.seconds);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         fs::remove_all(work);
+        return seconds;
+    };
+    auto runReference = [&](int round) {
+        const fs::path theirs = scratch / ("reference" + std::to_string(round));
+        fs::create_directories(theirs);
+        const ChildResult run = RunChild({"sh", "-c", kReferenceScript, "sh", theirs.string(), pdf.string()});
+        haveReference = haveReference && run.ok;
         fs::remove_all(theirs);
+        return run.seconds;
+    };
+    runOurs(-1);  // warm-up of each: page cache, fonts
+    runReference(-1);
+    for (int round = 0; round < speedPairs; ++round) {
+        double mine = 0;
+        double theirs = 0;
+        if (round % 2 == 0) {
+            mine = runOurs(round);
+            theirs = runReference(round);
+        } else {
+            theirs = runReference(round);
+            mine = runOurs(round);
+        }
+        ours.push_back(mine);
+        reference.push_back(theirs);
+        ratios.push_back(mine / theirs);
     }
     std::printf("pages: %d\n", pages);
-    std::printf("ProcessPdf (JPEG, no-op action): best %.3f s (%.1f ms/page)\n", Best(ours),
-                1000 * Best(ours) / std::max(pages, 1));
-    if (haveMutool) {
-        std::printf("mutool draw -r 72 (PNG):         best %.3f s (%.1f ms/page)\n", Best(mutool),
-                    1000 * Best(mutool) / std::max(pages, 1));
-        const double ratio = Best(ours) / Best(mutool);
-        std::printf("time ratio ProcessPdf / mutool: %.2f (goal <= 1.00: %s)\n", ratio,
-                    ratio <= 1.0 ? "met" : "MISSED");
+    std::printf("ProcessPdf (JPEG, no-op action): median %.3f s (%.1f ms/page)\n", Median(ours),
+                1000 * Median(ours) / std::max(pages, 1));
+    if (haveReference) {
+        std::printf("mutool draw -r 72 + cjpeg -quality 75: median %.3f s (%.1f ms/page)\n",
+                    Median(reference), 1000 * Median(reference) / std::max(pages, 1));
+        const double ratio = Median(ratios);
+        std::printf(
+            "time ratio ProcessPdf / (mutool + cjpeg) over %d pairs: min %.2f median %.2f max %.2f "
+            "(goal: median <= 0.60: %s)\n",
+            speedPairs, *std::min_element(ratios.begin(), ratios.end()), ratio,
+            *std::max_element(ratios.begin(), ratios.end()), ratio <= 0.6 ? "met" : "MISSED");
     } else {
-        std::printf("mutool draw could not run (package mupdf-tools); no time ratio\n");
+        std::printf(
+            "mutool draw or cjpeg could not run (packages mupdf-tools, libjpeg-turbo-progs); no ratio\n");
     }
 
     // Memory: 100-page and 1-page jobs, each in its own process: typeset pages (the file's

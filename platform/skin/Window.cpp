@@ -186,6 +186,10 @@ void Window::OnCustomMessage(const platform::PostedMessage& message) {
     if (closed_) {
         return;
     }
+    HandlePostedMessage(message);
+}
+
+void Window::HandlePostedMessage(const platform::PostedMessage& message) {
     bool handled = true;
     HandleCustomMessage(message.message, message.wParam, message.lParam, handled);
 }

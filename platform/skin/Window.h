@@ -133,6 +133,9 @@ protected:
     virtual void InitWindow() {}
     // Notifications of the window's controls; call the base for default handling.
     virtual void Notify(const Notification& notification);
+    // A message posted to Handle(), whole (its payload is read with platform::MessageAs). The
+    // base hands its parameters to HandleCustomMessage.
+    virtual void HandlePostedMessage(const platform::PostedMessage& message);
     // Custom messages posted to Handle(). Set `handled` for the messages the window handles;
     // the base clears it.
     virtual std::intptr_t HandleCustomMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,

@@ -9,6 +9,7 @@
 #include "recognition/cloud/FormEncoding.h"
 #include "recognition/ImagePreparer.h"
 #include "recognition/OcrReplyReader.h"
+#include "recognition/ResultCodes.h"
 #include "recognition/cloud/OcrServiceClient.h"
 
 namespace nimbus {
@@ -68,14 +69,17 @@ std::shared_ptr<ocr::COcrServiceClient> CBaiduOCR::Client() const {
 int CBaiduOCR::Send(const std::filesystem::path& image, const ocr::Operation& operation, Json::Value& reply) {
     std::optional<std::string> bytes = ocr::PrepareImage(image);
     if (!bytes) {
-        return -1;
+        return kImageUnusable;
     }
     ocr::FormParams form = operation.options;
     form["image"] = Base64(*bytes);
     bytes.reset();
     ocr::ServiceReply answer = Client()->Request(operation.path, form);
     if (answer.transportError != 0) {
-        return -answer.transportError;
+        return TransportFailureCode(answer.transportError);
+    }
+    if (!answer.body.isObject()) {
+        return kUnreadableReply;
     }
     // An "error_code" of 0 (or one that reads as no number) is no error: the content is read.
     const std::int32_t code = ocr::ServiceErrorCode(answer.body);
@@ -182,7 +186,7 @@ int CBaiduOCR::RecognizeImage(const std::filesystem::path& image, RecogType type
         case History:
             break;
     }
-    return -1;
+    return kImageUnusable;
 }
 
 }  // namespace nimbus

@@ -2,9 +2,10 @@
 // The program's door to the cloud OCR service: prepares one image, sends it to the operation
 // of its category and reads the reply into the category's result record.
 //
-// Every method returns a result code: 0 recognised (content filled), -1 image unusable (no
-// request sent), minus a transport error number, or the service's positive "error_code".
-// Content is filled only for code 0. Text is UTF-8 (the ANSI code page here).
+// Every method returns a result code (recognition/ResultCodes.h): 0 recognised (content
+// filled), kImageUnusable (no request sent), a transport failure, kUnreadableReply when the
+// service's answer is no reply object, or the service's positive "error_code".
+// Content is filled only for code 0. Text is UTF-8 whatever the locale.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,9 +1,12 @@
 // Output settings (kept in config.ini), output file names, and writing the text file or the
 // Word document through the wordwright tool.
 
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/AtomicFile.h"
@@ -49,6 +52,27 @@ fs::path FreeName(const fs::path& folder, const std::string& stem, const std::st
     return candidate;
 }
 
+std::string Reason(int code) {
+    return code != 0 ? std::strerror(code) : "unknown error";
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 }  // namespace
 
 CRecogCtrl::CRecogCtrl() {
@@ -57,7 +81,7 @@ CRecogCtrl::CRecogCtrl() {
     std::string saved = config::SavePath();
     savePath_ = saved.empty() ? defaultSavePath_ : fs::path(saved);
     outType_ = config::OutType();
-    wordTool_ = platform::ProgramFolder() / wordwright::kProgramName;
+    wordTool_ = platform::HelperFolder() / wordwright::kProgramName;
     pdfLoop_ = recognition::ProcessPdf;
 }
 
@@ -90,8 +114,13 @@ bool CRecogCtrl::SaveResults() {
 
 bool CRecogCtrl::SaveResultsTo(const fs::path& savePath, std::int32_t outType) {
     const std::string extension = ExtensionFor(outType, type);
-    CreateDirectoryTree(savePath);
     outputPath_.clear();
+    outputError_.clear();
+    if (!CreateDirectoryTree(savePath)) {
+        const int code = errno;
+        outputError_ = "cannot create the folder " + savePath.string() + ": " + Reason(code);
+        return false;
+    }
     if (files_.size() == 1 && type != Screenshot) {
         std::string name = files_.front().filename().string();
         auto dot = name.rfind('.');
@@ -110,58 +139,87 @@ bool CRecogCtrl::SaveResultsTo(const fs::path& savePath, std::int32_t outType) {
 }
 
 bool CRecogCtrl::WriteOutput() {
+    outputError_.clear();
     if (outputPath_.empty()) {
+        outputError_ = "no output file was chosen";
         return false;
     }
     std::string name = outputPath_.filename().string();
     auto dot = name.rfind('.');
-    if (dot != std::string::npos && name.substr(dot) == ".txt") {
-        return WriteTextFile();
+    const bool ok =
+        dot != std::string::npos && name.substr(dot) == ".txt" ? WriteTextFile() : WriteWordDocument();
+    if (ok) {
+        outputError_.clear();
+    } else if (outputError_.empty()) {
+        outputError_ = "cannot write " + outputPath_.string();
     }
-    return WriteWordDocument();
+    return ok;
 }
 
-bool CRecogCtrl::WriteTextFile() const {
+bool CRecogCtrl::WriteTextFile() {
     std::string content;
     for (const std::wstring& text : texts) {
         content += WideToAnsi(text);
     }
-    return platform::ReplaceFileAtomically(outputPath_, content);
+    errno = 0;
+    if (!platform::ReplaceFileAtomically(outputPath_, content)) {
+        const int code = errno;
+        outputError_ = "cannot write " + outputPath_.string() + ": " + Reason(code);
+        return false;
+    }
+    return true;
 }
 
-bool CRecogCtrl::WriteWordDocument() const {
+bool CRecogCtrl::WriteWordDocument() {
     if (texts.empty()) {
         return true;
     }
+    // Texts never go on the tool's command line, where every local user could read them:
+    // each goes through a file only the user can read, in the private folder.
+    std::string why;
+    const fs::path folder = platform::PrivateTempFolder(&why);
+    if (folder.empty()) {
+        outputError_ = "cannot hand the text to " + std::string(wordwright::kProgramName) +
+                       ", no private temporary folder: " + why;
+        return false;
+    }
     auto runner = CRunSoftwareUtil::GetInstance();
-    bool ok = true;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::wstring command = Utf8ToWide(i == 0 ? wordwright::kNewOption : wordwright::kAppendOption);
-        const std::string text = WideToUtf8(texts[i]);
-        std::vector<std::wstring> arguments{command, PathToWide(outputPath_)};
-        fs::path textFile;
-        if (wordwright::NeedsTextFile(text.size())) {
-            // Too long for one argument: hand the text over in a private file instead.
-            fs::path folder = platform::PrivateTempFolder();
-            textFile = folder.empty() ? fs::path()
-                                      : folder / ("wordwright-text-" + std::to_string(getpid()) + ".txt");
-            if (textFile.empty() || !platform::ReplaceFileAtomically(textFile, text)) {
-                ok = false;
-                continue;
-            }
-            arguments.push_back(Utf8ToWide(wordwright::kTextFileOption));
-            arguments.push_back(PathToWide(textFile));
-        } else {
-            arguments.push_back(texts[i]);
+        std::string textFile = (folder / "wordwright-text-XXXXXX").native();
+        const int fd = ::mkstemp(textFile.data());  // mode 0600
+        if (fd < 0) {
+            const int code = errno;
+            outputError_ =
+                "cannot hand the text to " + std::string(wordwright::kProgramName) + ": " + Reason(code);
+            return false;
         }
-        auto result = runner->RunAndReport(PathToWide(wordTool_), arguments);
-        ok = ok && result.startError == 0 && result.exitCode == 0;
-        if (!textFile.empty()) {
-            std::error_code ignored;
-            fs::remove(textFile, ignored);
+        const bool written = WriteAll(fd, WideToUtf8(texts[i]));
+        const int code = errno;
+        const bool closed = ::close(fd) == 0;
+        bool ok = false;
+        if (!written || !closed) {
+            outputError_ =
+                "cannot hand the text to " + std::string(wordwright::kProgramName) + ": " + Reason(code);
+        } else {
+            const std::vector<std::wstring> arguments{command, PathToWide(outputPath_),
+                                                      Utf8ToWide(wordwright::kTextFileOption),
+                                                      PathToWide(textFile)};
+            const auto result = runner->RunAndReport(PathToWide(wordTool_), arguments);
+            ok = result.startError == 0 && result.exitCode == 0;
+            if (result.startError != 0) {
+                outputError_ = "cannot start " + wordTool_.string() + ": " + Reason(result.startError);
+            } else if (!ok) {
+                outputError_ = "cannot write " + outputPath_.string() + " (" + wordwright::kProgramName +
+                               " ended with status " + std::to_string(result.exitCode) + ")";
+            }
+        }
+        ::unlink(textFile.c_str());
+        if (!ok) {
+            return false;
         }
     }
-    return ok;
+    return true;
 }
 
 }  // namespace nimbus

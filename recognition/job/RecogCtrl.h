@@ -74,7 +74,7 @@ public:
     };
     void SetServiceHooks(ServiceHooks hooks);
     void SetPdfPageLoop(PdfPageLoop loop);
-    // The Word tool; by default "wordwright" beside the program.
+    // The Word tool; by default "wordwright" among the program's helpers (platform::HelperFolder()).
     void SetWordTool(std::filesystem::path tool);
     // Pauses of the job: the rate-limit retry and the credential wait step (1000 ms each).
     void SetPause(std::chrono::milliseconds pause);
@@ -122,6 +122,8 @@ public:
     std::vector<std::int32_t> codes;
     const std::vector<RecogPage>& Pages() const { return pages_; }
     const std::filesystem::path& OutputPath() const { return outputPath_; }
+    // Why the output file could not be written; empty when it was (or none was due).
+    const std::string& OutputError() const { return outputError_; }
     const std::filesystem::path& TempFolder() const { return tempFolder_; }
     // Why file `index` gave no item at all (a PDF that yielded no page), or why the job had no
     // work folder; empty when nothing is known.
@@ -138,7 +140,8 @@ public:
     // For this run only, without touching config.ini (command-line options).
     void OverrideSavePath(const std::filesystem::path& folder) { savePath_ = folder; }
     void OverrideOutType(std::int32_t outType) { outType_ = outType; }
-    // Chooses the output file's name and writes it, with the current output settings.
+    // Chooses the output file's name and writes it with the current output settings; false
+    // (and OutputError() says why) when it could not be written. The texts stay either way.
     bool SaveResults();
     // The same with the given folder and format.
     bool SaveResultsTo(const std::filesystem::path& savePath, std::int32_t outType);
@@ -164,8 +167,8 @@ private:
     template <class Attempt>
     int WithRateLimitRetry(Attempt attempt);
 
-    bool WriteTextFile() const;
-    bool WriteWordDocument() const;
+    bool WriteTextFile();
+    bool WriteWordDocument();
 
     // inputs
     std::filesystem::path frontImagePath_;
@@ -190,6 +193,7 @@ private:
     std::filesystem::path outputPath_;
     std::filesystem::path jobSavePath_;  // the output settings the running job took at its start
     std::int32_t jobOutType_ = 1;
+    std::string outputError_;
 
     // output settings
     bool useDefaultSavePath_ = true;

@@ -143,7 +143,7 @@ void CRecogCtrl::RunJob() {
 void CRecogCtrl::Record(const fs::path& image, int fileIndex, int page, int pageCount, int code,
                         const std::string& text, std::string problem) {
     pages_.push_back(RecogPage{image, fileIndex, page, pageCount, std::move(problem)});
-    texts.push_back(code == 0 ? AnsiToWide(text) : std::wstring());
+    texts.push_back(code == 0 ? Utf8ToWide(text) : std::wstring());  // engines give UTF-8
     codes.push_back(code);
 }
 
@@ -306,7 +306,7 @@ void CRecogCtrl::RunCardJob() {
 
     std::string text;
     FormatFields(card.fields, text);
-    texts.push_back(AnsiToWide(text));
+    texts.push_back(Utf8ToWide(text));  // engines give UTF-8
 }
 
 }  // namespace nimbus

@@ -6,7 +6,8 @@
 namespace nimbus {
 
 // Removes every run of blanks whose neighbours on both sides are CJK characters (ideographs,
-// CJK punctuation, kana, hangul, full-width forms). Blanks between Latin words stay.
+// CJK punctuation, kana, full-width forms). Blanks between Latin words, between Korean words
+// and between two full-width Latin words stay.
 std::string RemoveSpacesBetweenCjk(const std::string& utf8);
 
 }  // namespace nimbus

@@ -1,8 +1,14 @@
 #include "recognition/local/TesseractEngine.h"
 
+#include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -25,6 +31,79 @@ std::string PackageFor(const std::string& language) {
     return "tesseract-ocr-" + name;
 }
 
+// Orientation detection's confidence below which a page is left as it is: sparse pages and
+// screenshots give low figures, and turning an upright page would lose all of its text. This
+// is the margin Tesseract itself asks for before it turns a page in automatic mode.
+constexpr float kMinOrientationConfidence = 7.0f;
+
+// Straightening below this angle gains nothing: Tesseract follows such lines by itself.
+constexpr float kMinSkewDegrees = 0.5f;
+
+// The skew search spans +-10 degrees: a page leaning further was not merely fed crookedly.
+constexpr float kSkewRangeDegrees = 10.0f;
+// Leptonica's confidence (ratio of the best line score to the worst) below which the page is
+// taken to have no clear lines.
+constexpr float kMinSkewConfidence = 3.0f;
+
+int Dpi(const QImage& image) {
+    const int dpi = static_cast<int>(image.dotsPerMeterX() * 0.0254 + 0.5);
+    return dpi >= 70 ? dpi : 70;  // the tesseract command's assumption for pictures without one
+}
+
+// The angle in degrees, clockwise, by which the page must turn for its lines to lie level;
+// 0 when it has no clear lines.
+float SkewDegrees(const QImage& gray) {
+    Pix* pix = pixCreate(gray.width(), gray.height(), 8);
+    if (pix == nullptr) {
+        return 0;
+    }
+    l_uint32* data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        l_uint32* line = data + static_cast<std::ptrdiff_t>(y) * wpl;
+        for (int x = 0; x < gray.width(); ++x) {
+            SET_DATA_BYTE(line, x, row[x]);
+        }
+    }
+    Pix* binary = pixConvertTo1(pix, 160);
+    pixDestroy(&pix);
+    if (binary == nullptr) {
+        return 0;
+    }
+    l_float32 angle = 0;
+    l_float32 confidence = 0;
+    // Reduced pictures are enough to find the lines of a large page; a small one needs every
+    // pixel.
+    const int sweepReduction = gray.width() > 2400 ? 4 : gray.width() > 1200 ? 2 : 1;
+    const bool found =
+        pixFindSkewSweepAndSearch(binary, &angle, &confidence, sweepReduction,
+                                  std::max(1, sweepReduction / 2), kSkewRangeDegrees, 0.5f, 0.01f) == 0;
+    pixDestroy(&binary);
+    if (!found || confidence < kMinSkewConfidence || std::fabs(angle) < kMinSkewDegrees) {
+        return 0;
+    }
+    return angle;
+}
+
+// The image turned clockwise by `degrees` on a white ground large enough for all of it.
+QImage Rotated(const QImage& image, float degrees) {
+    QTransform turn;
+    turn.rotate(degrees);
+    const QRect bounds = turn.mapRect(image.rect());
+    QImage out(bounds.size(), QImage::Format_RGB888);
+    out.setDotsPerMeterX(image.dotsPerMeterX());
+    out.setDotsPerMeterY(image.dotsPerMeterY());
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(out.width() / 2.0, out.height() / 2.0);
+    painter.rotate(degrees);
+    painter.drawImage(QPointF(-image.width() / 2.0, -image.height() / 2.0), image);
+    painter.end();
+    return out;
+}
+
 }  // namespace
 
 CTesseractEngine& CTesseractEngine::Instance() {
@@ -43,6 +122,10 @@ void CTesseractEngine::Shutdown() {
     if (api_) {
         api_->End();
         api_.reset();
+    }
+    if (osd_) {
+        osd_->End();
+        osd_.reset();
     }
 }
 
@@ -89,6 +172,16 @@ bool CTesseractEngine::EnsureStarted(std::string& error) {
             // Tesseract's notes ("Detected 13 diacritics") would end up among our output.
             api->SetVariable("debug_file", "/dev/null");
             api_ = std::move(api);
+            // Orientation detection has its own data (Debian's tesseract-ocr-osd) and runs
+            // on the older engine; without that data pages are taken as they stand.
+            std::error_code missing;
+            if (fs::exists(fs::path(DataPath()) / "osd.traineddata", missing)) {
+                auto osd = std::make_unique<tesseract::TessBaseAPI>();
+                if (osd->Init(DataPath().c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) == 0) {
+                    osd->SetVariable("debug_file", "/dev/null");
+                    osd_ = std::move(osd);
+                }
+            }
             // Tesseract keeps the loaded dictionaries in a static cache created during Init;
             // the engine must let go of them before that cache is destroyed at exit, and an
             // exit handler registered now runs before it.
@@ -99,6 +192,26 @@ bool CTesseractEngine::EnsureStarted(std::string& error) {
     }
     error = startError_;
     return api_ != nullptr;
+}
+
+int CTesseractEngine::UprightTurns(const QImage& gray, int dpi) {
+    if (!osd_) {
+        return 0;
+    }
+    osd_->SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
+    osd_->SetSourceResolution(dpi);
+    int degrees = 0;
+    float confidence = 0;
+    const char* script = nullptr;
+    float scriptConfidence = 0;
+    const bool found = osd_->DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence);
+    osd_->Clear();
+    if (!found || confidence < kMinOrientationConfidence) {
+        return 0;
+    }
+    // Tesseract reports how far the text is turned clockwise; turning it on to a full turn
+    // makes it upright.
+    return (4 - ((degrees / 90) % 4 + 4) % 4) % 4;
 }
 
 bool CTesseractEngine::RecognizeLines(const QImage& image, std::vector<std::string>& lines,
@@ -112,13 +225,21 @@ bool CTesseractEngine::RecognizeLines(const QImage& image, std::vector<std::stri
         error = "the image is empty";
         return false;
     }
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    api_->SetPageSegMode(tesseract::PSM_AUTO);
-    api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
     // The picture's own resolution, as the tesseract command takes it from the file; word
     // spacing is judged by it, and a wrong one runs English words together.
-    const int dpi = static_cast<int>(image.dotsPerMeterX() * 0.0254 + 0.5);
-    api_->SetSourceResolution(dpi >= 70 ? dpi : 70);
+    const int dpi = Dpi(image);
+    // Colour pixels, as the tesseract command reads them: its own conversion to grey judges
+    // Chinese page layout differently from ours.
+    QImage page = image.convertToFormat(QImage::Format_RGB888);
+    if (const int turns = UprightTurns(page.convertToFormat(QImage::Format_Grayscale8), dpi); turns != 0) {
+        page = page.transformed(QTransform().rotate(90.0 * turns));
+    }
+    if (const float skew = SkewDegrees(page.convertToFormat(QImage::Format_Grayscale8)); skew != 0) {
+        page = Rotated(page, skew);
+    }
+    api_->SetPageSegMode(tesseract::PSM_AUTO);
+    api_->SetImage(page.constBits(), page.width(), page.height(), 3, static_cast<int>(page.bytesPerLine()));
+    api_->SetSourceResolution(dpi);
     if (api_->Recognize(nullptr) != 0) {
         api_->Clear();
         error = "the offline recognition engine failed on this image";

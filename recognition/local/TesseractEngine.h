@@ -28,8 +28,10 @@ public:
     // package to install.
     static std::string MissingLanguageData(const std::string& languages);
 
-    // Recognises the image and returns its text lines, top to bottom. False with a message
-    // when the engine cannot start (missing data) or the image is empty.
+    // Recognises the image and returns its text lines, top to bottom. A page turned by a
+    // quarter or half turn is turned upright first (when Tesseract's orientation data is
+    // installed), and a page whose lines lean by a few degrees is straightened. False with a
+    // message when the engine cannot start (missing data) or the image is empty.
     bool RecognizeLines(const QImage& image, std::vector<std::string>& lines, std::string& error);
 
     ~CTesseractEngine();
@@ -40,9 +42,13 @@ private:
     CTesseractEngine();
     bool EnsureStarted(std::string& error);
     void Shutdown();
+    // Clockwise quarter turns (0..3) that make the page upright; 0 when unsure or when the
+    // orientation data is missing.
+    int UprightTurns(const QImage& gray, int dpi);
 
     std::mutex mutex_;
     std::unique_ptr<tesseract::TessBaseAPI> api_;
+    std::unique_ptr<tesseract::TessBaseAPI> osd_;  // orientation detection, null without osd data
     std::string startError_;
     bool tried_ = false;
 };

@@ -128,6 +128,15 @@ bool PdfPageRenderer::Fit(const Limits& limits) {
             }
         }
     }
+    // Rounding outwards may also take the pixel count a little over its limit: shrink a hair.
+    for (int tries = 0;
+         limits.maxArea > 0 && tries < 8 &&
+         (static_cast<std::int64_t>(box.x1) - box.x0) * (static_cast<std::int64_t>(box.y1) - box.y0) >
+             limits.maxArea;
+         ++tries) {
+        transform = fz_post_scale(transform, 0.999f, 0.999f);
+        box = fz_round_rect(fz_transform_rect(bounds_, transform));
+    }
     if (box.x1 <= box.x0 || box.y1 <= box.y0) {
         return false;
     }

@@ -160,8 +160,265 @@ IMAGES = {
 }
 
 
+# --- the main window ------------------------------------------------------------------
+
+INK = '#5b6b80'
+WHITE = '#ffffff'
+
+
+def rect(left, top, right, bottom):
+    return lambda x, y: left <= x <= right and top <= y <= bottom
+
+
+def document(x0, y0, w, h, colour, lines=3, paper=WHITE):
+    """A sheet of paper with text lines."""
+    layers = [(rounded_rect(x0, y0, x0 + w, y0 + h, w * 0.08), rgba(colour)),
+              (rounded_rect(x0 + w * 0.07, y0 + w * 0.07, x0 + w * 0.93, y0 + h - w * 0.07, w * 0.05), rgba(paper))]
+    for i in range(lines):
+        ly = y0 + h * (0.3 + 0.5 * i / max(1, lines - 1))
+        right = x0 + w * (0.78 if i < lines - 1 else 0.55)
+        layers.append((segment(x0 + w * 0.22, ly, right, ly, max(1.2, h * 0.06)), rgba(colour)))
+    return layers
+
+
+def picture(x0, y0, w, h, colour, paper=WHITE):
+    """A framed landscape: a sun and two hills."""
+    return [(rounded_rect(x0, y0, x0 + w, y0 + h, w * 0.08), rgba(colour)),
+            (rounded_rect(x0 + w * 0.08, y0 + w * 0.08, x0 + w * 0.92, y0 + h - w * 0.08, w * 0.04), rgba(paper)),
+            (circle(x0 + w * 0.7, y0 + h * 0.32, w * 0.09), rgba(colour)),
+            (lambda x, y: y > y0 + h * 0.9 - (x - x0) * 0.0 and False, rgba(colour)),
+            (lambda x, y: (y0 + h * 0.86 >= y >= y0 + h * 0.48 + abs(x - (x0 + w * 0.36)) * (h / w) * 1.1
+                           and x0 + w * 0.1 <= x <= x0 + w * 0.9), rgba(colour)),
+            (lambda x, y: (y0 + h * 0.86 >= y >= y0 + h * 0.62 + abs(x - (x0 + w * 0.68)) * (h / w) * 0.9
+                           and x0 + w * 0.1 <= x <= x0 + w * 0.9), rgba(colour, 170))]
+
+
+def magnifier(cx, cy, r, colour, width):
+    return [(ring(cx, cy, r, width), rgba(colour)),
+            (segment(cx + r * 0.7, cy + r * 0.7, cx + r * 1.55, cy + r * 1.55, width * 1.3), rgba(colour))]
+
+
+def logo(size):
+    return (document(size * 0.12, size * 0.06, size * 0.62, size * 0.8, WHITE, 3, '#2f7bf5') +
+            [(circle(size * 0.66, size * 0.64, size * 0.2), rgba('#2f7bf5'))] +
+            magnifier(size * 0.66, size * 0.64, size * 0.17, WHITE, size * 0.07))
+
+
+def head(size, back, fore):
+    c = size / 2.0
+    inside = circle(c, c, c - 0.5)
+    return [(inside, rgba(back)),
+            (lambda x, y: inside(x, y) and (x - c) ** 2 + (y - size * 0.4) ** 2 <= (size * 0.18) ** 2, rgba(fore)),
+            (lambda x, y: inside(x, y) and (x - c) ** 2 / (size * 0.3) ** 2 + (y - size * 0.95) ** 2 / (size * 0.33) ** 2 <= 1,
+             rgba(fore))]
+
+
+def screenshot_icon(s, colour):
+    m = s * 0.14
+    corner = s * 0.26
+    w = s * 0.08
+    layers = []
+    for (x, y, dx, dy) in ((m, m, 1, 1), (s - m, m, -1, 1), (m, s - m, 1, -1), (s - m, s - m, -1, -1)):
+        layers.append((segment(x, y, x + dx * corner, y, w), rgba(colour)))
+        layers.append((segment(x, y, x, y + dy * corner, w), rgba(colour)))
+    layers += [(segment(s * 0.5, s * 0.36, s * 0.5, s * 0.64, w), rgba(colour)),
+               (segment(s * 0.36, s * 0.5, s * 0.64, s * 0.5, w), rgba(colour))]
+    return layers
+
+
+def card(x0, y0, w, h, colour, paper=WHITE):
+    return [(rounded_rect(x0, y0, x0 + w, y0 + h, h * 0.12), rgba(colour)),
+            (rounded_rect(x0 + h * 0.08, y0 + h * 0.08, x0 + w - h * 0.08, y0 + h - h * 0.08, h * 0.08), rgba(paper)),
+            (circle(x0 + w * 0.27, y0 + h * 0.45, h * 0.17), rgba(colour)),
+            (segment(x0 + w * 0.5, y0 + h * 0.35, x0 + w * 0.82, y0 + h * 0.35, h * 0.07), rgba(colour)),
+            (segment(x0 + w * 0.5, y0 + h * 0.55, x0 + w * 0.74, y0 + h * 0.55, h * 0.07), rgba(colour)),
+            (segment(x0 + w * 0.16, y0 + h * 0.78, x0 + w * 0.82, y0 + h * 0.78, h * 0.06), rgba(colour, 150))]
+
+
+def bank_card(x0, y0, w, h, colour):
+    return [(rounded_rect(x0, y0, x0 + w, y0 + h, h * 0.12), rgba(colour)),
+            (rect(x0, y0 + h * 0.22, x0 + w, y0 + h * 0.38), rgba('#1d3a6e')),
+            (rounded_rect(x0 + w * 0.1, y0 + h * 0.52, x0 + w * 0.28, y0 + h * 0.72, 2), rgba('#ffd76a')),
+            (segment(x0 + w * 0.1, y0 + h * 0.85, x0 + w * 0.7, y0 + h * 0.85, h * 0.06), rgba(WHITE))]
+
+
+def wheel_car(x0, y0, w, h, colour):
+    return [(rounded_rect(x0 + w * 0.05, y0 + h * 0.45, x0 + w * 0.95, y0 + h * 0.78, h * 0.1), rgba(colour)),
+            (rounded_rect(x0 + w * 0.22, y0 + h * 0.2, x0 + w * 0.75, y0 + h * 0.55, h * 0.12), rgba(colour)),
+            (rounded_rect(x0 + w * 0.28, y0 + h * 0.27, x0 + w * 0.69, y0 + h * 0.47, h * 0.06), rgba(WHITE)),
+            (circle(x0 + w * 0.27, y0 + h * 0.8, h * 0.13), rgba('#33475f')),
+            (circle(x0 + w * 0.73, y0 + h * 0.8, h * 0.13), rgba('#33475f'))]
+
+
+def add_big(kind):
+    W, H = 120, 90
+    if kind == 'pic':
+        layers = picture(14, 8, 92, 74, BLUE)
+    elif kind == 'pdf':
+        layers = document(30, 4, 60, 80, '#e0463b', 4) + [
+            (rounded_rect(18, 50, 70, 72, 4), rgba('#e0463b')),
+            (segment(25, 56, 25, 66, 2.4), rgba(WHITE)), (segment(25, 56, 30, 56, 2.4), rgba(WHITE)),
+            (segment(30, 56, 30, 61, 2.4), rgba(WHITE)), (segment(25, 61, 30, 61, 2.4), rgba(WHITE)),
+            (segment(37, 56, 37, 66, 2.4), rgba(WHITE)), (ring(38, 61, 5.2, 2.2), rgba(WHITE)),
+            (rect(30, 54, 37.5, 68), rgba('#e0463b')), (segment(37, 56, 37, 66, 2.4), rgba(WHITE)),
+            (segment(50, 56, 50, 66, 2.4), rgba(WHITE)), (segment(50, 56, 57, 56, 2.4), rgba(WHITE)),
+            (segment(50, 61, 55, 61, 2.4), rgba(WHITE))]
+    elif kind == 'bank':
+        layers = bank_card(10, 16, 100, 62, BLUE)
+    elif kind == 'driving':
+        layers = card(10, 14, 100, 64, '#1aa37a') + [(rect(10, 14, 110, 26), rgba('#1aa37a'))]
+    elif kind == 'vehicle':
+        layers = wheel_car(10, 10, 100, 72, '#f08a24')
+    elif kind == 'invoice':
+        layers = document(22, 4, 76, 82, '#d9453b', 5) + [(ring(80, 22, 9, 2), rgba('#d9453b'))]
+    else:  # business licence
+        layers = ([(rounded_rect(16, 4, 104, 86, 5), rgba('#b5862f')),
+                   (rounded_rect(21, 9, 99, 81, 3), rgba('#fffaf0')),
+                   (ring(60, 58, 12, 2.4), rgba('#d9453b')),
+                   (circle(60, 58, 3.5), rgba('#d9453b'))] +
+                  [(segment(34, y, 86, y, 2.2), rgba('#b5862f')) for y in (22, 30, 38)])
+    return (W, H, layers)
+
+
+def id_side(back):
+    W, H = 150, 96
+    if back:
+        layers = [(rounded_rect(1, 1, 149, 95, 9), rgba('#9db7e6')),
+                  (rounded_rect(3, 3, 147, 93, 8), rgba('#eef3fc')),
+                  (ring(36, 36, 16, 3), rgba('#d9453b')), (circle(36, 36, 5), rgba('#d9453b')),
+                  (segment(64, 28, 126, 28, 4), rgba('#9db7e6')), (segment(64, 42, 116, 42, 4), rgba('#9db7e6')),
+                  (segment(20, 70, 130, 70, 3), rgba('#9db7e6')), (segment(20, 80, 104, 80, 3), rgba('#9db7e6'))]
+    else:
+        layers = [(rounded_rect(1, 1, 149, 95, 9), rgba('#9db7e6')),
+                  (rounded_rect(3, 3, 147, 93, 8), rgba('#eef3fc')),
+                  (segment(16, 22, 76, 22, 4), rgba('#9db7e6')), (segment(16, 36, 66, 36, 4), rgba('#9db7e6')),
+                  (segment(16, 50, 80, 50, 4), rgba('#9db7e6')), (segment(16, 74, 92, 74, 3), rgba('#9db7e6'))] + \
+                 head(40, '#c9d7f2', '#8aa6da')[0:0] + [
+                  (circle(119, 42, 24), rgba('#c9d7f2')),
+                  (circle(119, 36, 9), rgba('#8aa6da')),
+                  (lambda x, y: (x - 119) ** 2 + (y - 42) ** 2 <= 24 ** 2 and
+                   (x - 119) ** 2 / 15 ** 2 + (y - 62) ** 2 / 13 ** 2 <= 1, rgba('#8aa6da'))]
+    return (W, H, layers)
+
+
+def mark(ok):
+    if ok:
+        return [(circle(12, 12, 11.5), rgba('#1aa37a')),
+                (segment(6.5, 12.5, 10.5, 16.5, 2.4), rgba(WHITE)),
+                (segment(10.5, 16.5, 17.5, 8, 2.4), rgba(WHITE))]
+    return [(circle(12, 12, 11.5), rgba(BLUE)),
+            (segment(12, 6.5, 12, 17.5, 2.4), rgba(WHITE)),
+            (segment(6.5, 12, 17.5, 12, 2.4), rgba(WHITE))]
+
+
+def stack(count, colour):
+    W, H = 120, 90
+    if count == 1:
+        return (W, H, picture(20, 10, 80, 66, colour))
+    return (W, H, [(rounded_rect(34, 4, 110, 64, 6), rgba(colour, 90)),
+                   (rounded_rect(24, 12, 102, 74, 6), rgba(colour, 150))] + picture(12, 22, 82, 64, colour))
+
+
+def txt_icon():
+    return (17, 19, document(1.5, 0.5, 14, 18, GREY, 3))
+
+
+def word_icon():
+    return (17, 18, [(rounded_rect(1, 0.5, 16, 17.5, 2), rgba('#2b579a')),
+                     (segment(4, 5, 6, 13, 1.5), rgba(WHITE)), (segment(6, 13, 8.5, 7, 1.5), rgba(WHITE)),
+                     (segment(8.5, 7, 11, 13, 1.5), rgba(WHITE)), (segment(11, 13, 13, 5, 1.5), rgba(WHITE))])
+
+
+def bars(colour):
+    return [(segment(3, y, 13, y, 1.6), rgba(colour)) for y in (4, 8, 12)]
+
+
+def minimise(colour):
+    return [(segment(3, 8.5, 13, 8.5, 1.4), rgba(colour))]
+
+
+def maximise(colour):
+    return [(rounded_frame(3, 3, 13, 13, 1, 1.3), rgba(colour))]
+
+
+def restore(colour):
+    return [(rounded_frame(3, 5.5, 10.5, 13, 1, 1.3), rgba(colour)),
+            (segment(5.5, 3.6, 12.4, 3.6, 1.3), rgba(colour)), (segment(12.4, 3.6, 12.4, 10.5, 1.3), rgba(colour))]
+
+
+def mode_icon(kind, colour):
+    s = 30
+    if kind == 'pic':
+        return picture(2, 4, 26, 22, colour)
+    if kind == 'scr':
+        return screenshot_icon(s, colour)
+    if kind == 'ticket':
+        return card(1, 6, 28, 19, colour)
+    if kind == 'word':
+        return [(rounded_rect(5, 2, 27, 28, 3), rgba(colour)),
+                (segment(9, 9, 12, 22, 2.2), rgba(WHITE)), (segment(12, 22, 16, 12, 2.2), rgba(WHITE)),
+                (segment(16, 12, 20, 22, 2.2), rgba(WHITE)), (segment(20, 22, 23, 9, 2.2), rgba(WHITE))]
+    return document(5, 2, 21, 26, colour, 3) + [(rounded_rect(2, 15, 20, 25, 2), rgba(colour))]
+
+
+def delete_icon(colour):
+    return [(segment(4, 4, 12, 12, 1.5), rgba(colour)), (segment(12, 4, 4, 12, 1.5), rgba(colour))]
+
+
+def folder_small(colour):
+    return [(rounded_rect(1.5, 3, 7.5, 6.5, 1), rgba(colour)),
+            (rounded_rect(1.5, 5, 14.5, 13.5, 1.4), rgba(colour)),
+            (rounded_rect(2.6, 7, 13.4, 12.4, 0.6), rgba(WHITE, 90))]
+
+
+def empty_box():
+    return (120, 90, [(rounded_rect(14, 30, 106, 82, 6), rgba('#dbe4f3')),
+                      (rounded_rect(20, 8, 100, 64, 5), rgba(WHITE)),
+                      (rounded_frame(20, 8, 100, 64, 5, 2), rgba('#b7c7e3'))] +
+            [(segment(32, y, 88, y, 3), rgba('#c9d6ec')) for y in (22, 34, 46)] +
+            [(rounded_rect(14, 52, 106, 82, 6), rgba('#c4d3ee'))])
+
+
+for _kind in ('pic', 'scr', 'ticket', 'word', 'pdf'):
+    IMAGES['Main/mode_%s.png' % _kind] = (30, 30, mode_icon(_kind, INK))
+    IMAGES['Main/mode_%s_sel.png' % _kind] = (30, 30, mode_icon(_kind, BLUE))
+for _kind in ('pic', 'bank', 'driving', 'vehicle', 'invoice', 'business', 'pdf'):
+    IMAGES['Add/add_%s.png' % _kind] = add_big(_kind)
+IMAGES.update({
+    'Main/logo.png': (28, 28, logo(28)),
+    'Main/appIcon.png': (32, 32, [(rounded_rect(1, 1, 31, 31, 7), rgba(BLUE))] + logo(32)),
+    'Main/unHead.png': (37, 37, head(37, '#dfe7f5', '#9fb3d6')),
+    'Main/login.png': (26, 26, head(26, '#ffffff', '#7aa5f8')),
+    'Main/menu.png': (16, 16, bars(WHITE)),
+    'Main/min.png': (16, 16, minimise(WHITE)),
+    'Main/max.png': (16, 16, maximise(WHITE)),
+    'Main/restore.png': (16, 16, restore(WHITE)),
+    'Main/txtIco.png': txt_icon(),
+    'Main/wordIco.png': word_icon(),
+    'Main/delete.png': (16, 16, delete_icon(GREY)),
+    'Main/delete_hot.png': (16, 16, delete_icon(RED)),
+    'Main/folder.png': (16, 16, folder_small(GREY)),
+    'Main/folder_hot.png': (16, 16, folder_small(BLUE)),
+    'Main/empty.png': empty_box(),
+    'Add/idFront.png': id_side(False),
+    'Add/idBack.png': id_side(True),
+    'Add/mark_add.png': (24, 24, mark(False)),
+    'Add/mark_ok.png': (24, 24, mark(True)),
+    'AddEnd/picBk.png': stack(1, BLUE),
+    'AddEnd/mpicBk.png': stack(2, BLUE),
+    'Recognition/picRec.png': (120, 90, document(30, 4, 60, 80, BLUE, 4) + magnifier(78, 60, 15, '#1aa37a', 4)),
+    'Recognition/mPicRec.png': (120, 90, [(rounded_rect(44, 2, 104, 72, 6), rgba(BLUE, 80)),
+                                          (rounded_rect(36, 8, 96, 78, 6), rgba(BLUE, 140))] +
+                                document(22, 12, 58, 76, BLUE, 4) + magnifier(78, 62, 15, '#1aa37a', 4)),
+})
+
+
 def main():
+    import sys
+    wanted = sys.argv[1:]
     for name, (width, height, layers) in sorted(IMAGES.items()):
+        if wanted and not any(name.startswith(w) for w in wanted):
+            continue
         for scale, suffix in ((1, ''), (2, '@2x')):
             stem, ext = os.path.splitext(name)
             path = os.path.join(ROOT, stem + suffix + ext)

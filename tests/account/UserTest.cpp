@@ -31,16 +31,20 @@ TEST(User, FirstStartNeedsLoginAndWritesNothing) {
 
 TEST(User, StoredFilesAtStartUp) {
     struct Case {
-        const char* content;
+        std::string content;
         const char* after;  // the file after start-up
-    } cases[] = {
-        {"{}", "{}"}, {"null", ""}, {"not json", ""}, {"[1,2]", ""}, {"{\"uid\": \"7\"} trailing", ""}};
+    } cases[] = {{"{}", "{}"},
+                 {"null", ""},
+                 {"not json", ""},
+                 {"[1,2]", ""},
+                 {"{\"uid\": \"7\"} trailing", ""},
+                 {"{\"a\":" + std::string(5000, '['), ""}};
     for (const Case& c : cases) {
         TempFolder folder;
         folder.Write("Udata", c.content);
         User user(folder.Path());
-        EXPECT_TRUE(user.NeedsLogin()) << c.content;
-        EXPECT_EQ(ReadFile(folder / "Udata"), c.after) << c.content;
+        EXPECT_TRUE(user.NeedsLogin()) << c.content.substr(0, 40);
+        EXPECT_EQ(ReadFile(folder / "Udata"), c.after) << c.content.substr(0, 40);
     }
 }
 

@@ -91,6 +91,23 @@ TEST(Validators, MatcherSupportsTheUsualPatternForms) {
     EXPECT_FALSE(MatchRegex("a", "a{2,}"));
     EXPECT_FALSE(MatchRegex("abc", "ab")) << "a whole-text match, not a search";
     EXPECT_FALSE(MatchRegex("a", "(unbalanced"));
+    EXPECT_TRUE(MatchRegex(std::string(1000, 'a'), "a{1000}"));
+}
+
+TEST(Validators, HostilePatternsMatchNothingInsteadOfOverflowing) {
+    const std::string patterns[] = {
+        "a{2147483648}",
+        "a{99999999999999999999}",
+        "a{1,2147483648}",
+        "a{1001}",
+        "a{5,3}",
+        std::string(5000, '(') + "a" + std::string(5000, ')'),
+        "a" + std::string(100000, '*'),
+        "((a{1000}){1000}){1000}",
+    };
+    for (const std::string& pattern : patterns) {
+        EXPECT_FALSE(MatchRegex("a", pattern)) << pattern.substr(0, 40);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The program in uninstall-feedback mode, run as a real process against the stand-in service.
 
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -113,6 +116,24 @@ TEST_F(UninstallMode, ExitsZeroWhenTheTransferFails) {
         EXPECT_EQ(RunProgram({"-unFreedback", "1", "1", "1", "reason", "contact"}), 0);
     }
     EXPECT_TRUE(standin.Requests().empty());
+}
+
+TEST_F(UninstallMode, EndsWhenTheServiceAcceptsAndNeverAnswers) {
+    // Listening, never accepting: connections complete in the kernel and get no reply.
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(sock, 4), 0);
+    ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    setenv("NIMBUS_SERVICE_HOST", ("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str(), 1);
+    setenv("NIMBUS_SERVICE_STALL_SECONDS", "1", 1);
+    EXPECT_EQ(RunProgram({"-unFreedback", "1", "0", "0", "reason", "contact"}), 0);
+    unsetenv("NIMBUS_SERVICE_STALL_SECONDS");
+    close(sock);
 }
 
 }  // namespace

@@ -145,6 +145,18 @@ TEST_F(CliProcess, WritesAWordDocumentThatHoldsTheText) {
     EXPECT_NE(document.find("quick"), std::string::npos) << document.substr(0, 400);
 }
 
+// A plain --help is answered without loading the recognition job; with other options it is
+// answered by the job's own parsing. Both give the same text.
+TEST_F(CliProcess, HelpGivesTheUsageTextWithOrWithoutOtherOptions) {
+    Result plain = RunCli({"--help"});
+    Result withOptions = RunCli({"--quiet", "--help"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(withOptions.status, 0) << withOptions.err;
+    EXPECT_EQ(plain.out.rfind("usage: nimbus-ocr-cli", 0), 0u) << plain.out;
+    EXPECT_EQ(withOptions.out, plain.out);
+    EXPECT_EQ(RunCli({"-h"}).out, plain.out);
+}
+
 TEST_F(CliProcess, BadInputGivesAClearMessageAndStatus) {
     Result missing = RunCli({Q(folder / "nothing.png")});
     EXPECT_EQ(missing.status, 2);
@@ -165,6 +177,32 @@ TEST_F(CliProcess, BadInputGivesAClearMessageAndStatus) {
     Result mixed = RunCli({"--out", Q(folder / "out"), "--format", "txt", Q(good), Q(folder / "gone.png")});
     EXPECT_EQ(mixed.status, 1) << "the readable file is recognised, the missing one reported";
     EXPECT_NE(mixed.out.find("quick"), std::string::npos);
+}
+
+TEST_F(CliProcess, AnOutputFileThatCannotBeWrittenFailsTheRunButKeepsTheText) {
+    fs::path good = Sample("good.png");
+    fs::path blocker = folder.Write("blocker", "a file where the output folder should be");
+    for (const char* format : {"txt", "docx"}) {
+        SCOPED_TRACE(format);
+        Result run = RunCli({"--out", Q(blocker / "sub"), "--format", format, Q(good)});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("results not saved:"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("saved: /"), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find("quick"), std::string::npos) << "the text still reaches the user";
+    }
+}
+
+TEST_F(CliProcess, ARelativeOutFolderInADeletedCurrentFolderIsAClearError) {
+    fs::path good = Sample("good.png");
+    QProcess process;
+    process.setWorkingDirectory(Q(folder.Path()));
+    process.start("/bin/sh", {"-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" --out rel \"$1\"",
+                              QString::fromLocal8Bit(std::getenv("NIMBUS_CLI")), Q(good)});
+    ASSERT_TRUE(process.waitForFinished(300000));
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(process.exitCode(), 2) << err;
+    EXPECT_NE(err.find("--out rel: cannot tell which folder it is in"), std::string::npos) << err;
 }
 
 }  // namespace

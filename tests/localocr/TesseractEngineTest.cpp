@@ -3,7 +3,9 @@
 #include <stdlib.h>
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QString>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,58 @@ TEST_F(TesseractEngineTest, RecognisesChineseAndEnglishLines) {
     EXPECT_GT(accuracy, 0.8) << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("文 字"))) << "no blanks between Chinese characters";
     EXPECT_TRUE(all.contains(QStringLiteral("quick brown"))) << all.toStdString();
+}
+
+// A page of ordinary text, enough lines for its orientation to be clear.
+QStringList PageLines() {
+    return {QStringLiteral("Offline recognition turns a page upright before reading it."),
+            QStringLiteral("A scanner often feeds a sheet sideways or upside down."),
+            QStringLiteral("识别前先把页面转正，扫描件常常是横着或倒着的。"),
+            QStringLiteral("The quick brown fox jumps over the lazy dog again."),
+            QStringLiteral("Payment is due within seven days of delivery."),
+            QStringLiteral("会议将于下午两点在三楼会议室举行，请准时参加。"),
+            QStringLiteral("Please keep your account and password safe.")};
+}
+
+QString Recognise(const QImage& image) {
+    std::vector<std::string> lines;
+    std::string error;
+    EXPECT_TRUE(CTesseractEngine::Instance().RecognizeLines(image, lines, error)) << error;
+    QString all;
+    for (const auto& line : lines)
+        all += QString::fromStdString(line);
+    return all.remove(QLatin1Char(' '));
+}
+
+double PageAccuracy(const QString& text) {
+    return Accuracy(PageLines().join(QString()).remove(QLatin1Char(' ')).toStdU32String(),
+                    text.toStdU32String());
+}
+
+TEST_F(TesseractEngineTest, QuarterTurnedPagesReadAsUpright) {
+    const QImage page = RenderTextImage(PageLines(), 32);
+    const QString upright = Recognise(page);
+    ASSERT_GT(PageAccuracy(upright), 0.9) << upright.toStdString();
+    for (int turns = 1; turns <= 3; ++turns) {
+        const QString text = Recognise(page.transformed(QTransform().rotate(90.0 * turns)));
+        EXPECT_EQ(text.toStdString(), upright.toStdString()) << turns << " quarter turn(s)";
+    }
+}
+
+TEST_F(TesseractEngineTest, SlightlySkewedPageKeepsItsLines) {
+    const QImage page = RenderTextImage(PageLines(), 32);
+    for (double degrees : {-4.0, 3.0, 6.0}) {
+        QImage skewed(page.size() * 1.2, QImage::Format_RGB32);
+        skewed.fill(Qt::white);
+        QPainter painter(&skewed);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(skewed.width() / 2.0, skewed.height() / 2.0);
+        painter.rotate(degrees);
+        painter.drawImage(QPointF(-page.width() / 2.0, -page.height() / 2.0), page);
+        painter.end();
+        const QString text = Recognise(skewed);
+        EXPECT_GT(PageAccuracy(text), 0.9) << degrees << " degrees: " << text.toStdString();
+    }
 }
 
 TEST_F(TesseractEngineTest, BlankAndEmptyImages) {

@@ -67,12 +67,17 @@ public:
     int Progress(double elapsed, double, double, double, double, Http::Task& task) override {
         std::lock_guard<std::mutex> lock(mutex_);
         reports_.push_back({task.Id(), elapsed});
+        changed_.notify_all();
         return progressResult;
     }
 
     bool WaitForFinished(std::size_t count, std::chrono::seconds timeout = std::chrono::seconds(20)) {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] { return outcomes_.size() >= count; });
+    }
+    bool WaitForReports(std::size_t count, std::chrono::seconds timeout = std::chrono::seconds(20)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return reports_.size() >= count; });
     }
     std::vector<Outcome> Outcomes() {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -148,16 +148,22 @@ TEST_F(RouterTest, PostWithAMissingFileFailsWithoutReachingTheServer) {
     EXPECT_EQ(formRequest.method, "") << "nothing reached the server";
 }
 
-// Nine start in the first batch and the rest one per pass, without waiting for any of the
-// nine to finish.
-TEST_F(RouterTest, TwelveRequestsAtOnceAllRunWhileTheFirstNineAreStillOpen) {
+// Nine run at once (as many connections as the cache keeps); the rest wait until running
+// ones finish, and then all of them start.
+TEST_F(RouterTest, AtMostNineTransfersRunAndTheRestStartAsOthersFinish) {
     RecordingAction action;
+    action.ProgressInterval(0);
     for (int i = 0; i < 12; ++i) {
         router.Get(Http::URL(server.Host(), "hold", {{"n", std::to_string(i)}}), &action,
                    NewTag(std::to_string(i)));
     }
-    ASSERT_TRUE(server.WaitForArrivals(12)) << "only " << server.Arrivals().size() << " arrived";
+    ASSERT_TRUE(server.WaitForArrivals(9));
+    // The held transfers report progress on every pass of the worker's loop: let it go round
+    // several times, each a chance to start one transfer too many.
+    ASSERT_TRUE(action.WaitForReports(action.Reports().size() + 9 * 6));
+    EXPECT_EQ(server.Arrivals().size(), 9u);
     EXPECT_TRUE(action.Outcomes().empty());
+
     server.OpenGate();
     ASSERT_TRUE(action.WaitForFinished(12));
     std::set<std::string> tags;
@@ -191,7 +197,8 @@ TEST_P(RouterBodyTest, CollectsTheWholeBody) {
 
 INSTANTIATE_TEST_SUITE_P(Bodies, RouterBodyTest,
                          testing::Values(BodyCase{"/sized", 6 << 20, -1},   // sized once from the length
-                                         BodyCase{"/chunked", 6 << 20, 0},  // grown chunk by chunk
+                                         BodyCase{"/chunked", 6 << 20, 0},  // grown as it arrives
+                                         BodyCase{"/chunked", (9 << 20) + 12345, 0},
                                          BodyCase{"/chunked", 0, 0}, BodyCase{"/sized", 0, 0}));
 
 TEST_F(RouterTest, AnAbortedTransferStillFinishes) {
@@ -223,6 +230,47 @@ TEST_F(RouterTest, ARefusedConnectionFinishesWithTheError) {
     close(sock);
     EXPECT_EQ(action.Outcomes().at(0).code, CURLE_COULDNT_CONNECT);
     EXPECT_EQ(action.Outcomes().at(0).tag, "refused");
+}
+
+TEST_F(RouterTest, OnlyWebAddressesAreFetched) {
+    nimbus::test::TempFolder folder;
+    const auto secret = folder.Write("secret.txt", "not for the network");
+    const std::string addresses[] = {"file://" + secret.string(), "dict://127.0.0.1:1/d",
+                                     "gopher://127.0.0.1:1/", "ftp://127.0.0.1:1/x"};
+    RecordingAction action;
+    for (const std::string& address : addresses) {
+        router.Get(Http::URL(address), &action, NewTag(address.substr(0, 6)));
+    }
+    ASSERT_TRUE(action.WaitForFinished(std::size(addresses)));
+    for (const Outcome& outcome : action.Outcomes()) {
+        EXPECT_EQ(outcome.code, CURLE_UNSUPPORTED_PROTOCOL) << outcome.tag;
+        EXPECT_EQ(outcome.body.find("not for the network"), std::string::npos) << outcome.tag;
+    }
+}
+
+TEST_F(RouterTest, APeerThatAcceptsAndNeverAnswersEndsTheTransfer) {
+    // A listening socket nobody accepts on: the kernel completes the connection, the request
+    // is sent, and no byte ever comes back.
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(sock, 4), 0);
+    ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    const Http::TransferLimits before = Http::Router::Limits();
+    Http::Router::Limits(Http::TransferLimits{2000, 1, 1});
+    RecordingAction action;
+    router.Get(Http::URL("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"), &action,
+               NewTag("silent"));
+    const bool finished = action.WaitForFinished(1, std::chrono::seconds(30));
+    Http::Router::Limits(before);
+    close(sock);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(action.Outcomes().at(0).code, CURLE_OPERATION_TIMEDOUT);
 }
 
 // The action's last report time is shared by its transfers and never reset: a second

@@ -62,5 +62,34 @@ TEST(IniFile, WriteToAnUnwritablePlaceFailsAndKeepsNothingBehind) {
     EXPECT_FALSE(WriteIniString(folder / "blocker" / "config.ini", "config", "k", "v"));
 }
 
+TEST(IniFile, EveryValueReadsBackAsWritten) {
+    TempFolder folder;
+    auto file = folder / "config.ini";
+    const std::string values[] = {"plain",        " lead",         "trail\t",      "a\nb",
+                                  "line\r\n",     "\"quoted\"",    "back\\slash\n", "\"",
+                                  "\"\\n\"",      "x=y;z#",        "",             "/home/u/文档"};
+    for (const std::string& value : values) {
+        ASSERT_TRUE(WriteIniString(file, "config", "SavePath", value));
+        ASSERT_TRUE(WriteIniString(file, "config", "outType", "2"));
+        EXPECT_EQ(ReadIniString(file, "config", "SavePath"), value);
+        EXPECT_EQ(ReadIniInt(file, "config", "outType", 1), 2) << "value '" << value << "'";
+    }
+}
+
+TEST(IniFile, ALineBreakInAValueAddsNoLine) {
+    TempFolder folder;
+    auto file = folder / "config.ini";
+    ASSERT_TRUE(WriteIniString(file, "config", "SavePath", "/tmp/x\noutType=7\n[evil]"));
+    EXPECT_EQ(ReadIniInt(file, "config", "outType", 1), 1);
+    EXPECT_EQ(ReadFile(file), "[config]\nSavePath=\"/tmp/x\\noutType=7\\n[evil]\"\n");
+}
+
+TEST(IniFile, PlainValuesAndHandWrittenQuotesKeepTheirForm) {
+    TempFolder folder;
+    auto file = folder.Write("config.ini", "[config]\nSavePath = \"/home/u/out\" \nkey=a\"b\n");
+    EXPECT_EQ(ReadIniString(file, "config", "SavePath"), "/home/u/out");
+    EXPECT_EQ(ReadIniString(file, "config", "key"), "a\"b");
+}
+
 }  // namespace
 }  // namespace nimbus::platform

@@ -41,10 +41,11 @@ TEST(RunSoftware, ArgumentsReachTheChildUnchanged) {
     fs::path report = folder / "args";
     const std::vector<std::string> tricky = {
         "plain",        "with blanks", "\"quoted\"",    "back\\slash\\", "$(touch x)",
-        "`id`; rm -rf", "line\nbreak", "-leading-dash", "中文 text",     ""};
+        "`id`; rm -rf", "line\nbreak", "-leading-dash", "中文 text",     "",
+        "/tmp/\xB2\xE2\xCA\xD4.doc"};  // a path whose bytes are not UTF-8
     std::vector<std::wstring> arguments = {L"report", report.wstring(), L"0"};
     for (const auto& t : tricky)
-        arguments.push_back(Utf8ToWide(t));
+        arguments.push_back(PathToWide(t));
 
     auto result = CRunSoftwareUtil::GetInstance()->RunAndReport(Probe(), arguments);
     EXPECT_EQ(result.startError, 0);

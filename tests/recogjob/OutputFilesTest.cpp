@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -98,11 +99,13 @@ TEST_F(OutputFiles, SeveralFilesCardsAndScreenshotsGetTimeStampedNames) {
     }
 }
 
-TEST_F(OutputFiles, WordOutputRunsTheToolOncePerTextInOrder) {
-    // A stand-in tool that records each call's arguments.
+TEST_F(OutputFiles, WordOutputHandsEachTextToTheToolThroughAPrivateFile) {
+    // A stand-in tool that records each call's arguments, the text file's mode and content.
     fs::path log = folder / "calls";
-    fs::path tool = folder.Write("tool.sh", "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + log.string() +
-                                                "'\necho >> '" + log.string() + "'\n");
+    fs::path tool = folder.Write("tool.sh", "#!/bin/sh\nprintf '%s|%s|%s|%s|' \"$1\" \"$2\" \"$3\" "
+                                            "\"$(stat -c %a \"$4\")\" >> '" +
+                                                log.string() + "'\ncat \"$4\" >> '" + log.string() +
+                                                "'\necho '|' >> '" + log.string() + "'\n");
     chmod(tool.c_str(), 0755);
     ctrl->SetWordTool(tool);
     ctrl->SetOutType(2);
@@ -110,9 +113,15 @@ TEST_F(OutputFiles, WordOutputRunsTheToolOncePerTextInOrder) {
     ctrl->AddFiles({folder / "one.png"});
     ctrl->texts = {L"first \"text\"\n", L"second $(x)\n", L"third\n"};
     ASSERT_TRUE(ctrl->SaveResults());
+    EXPECT_EQ(ctrl->OutputError(), "");
     const std::string path = (out / "one.docx").string();
-    EXPECT_EQ(ReadFile(log), "-new|" + path + "|first \"text\"\n|\n-naddtxt|" + path +
-                                 "|second $(x)\n|\n-naddtxt|" + path + "|third\n|\n");
+    EXPECT_EQ(ReadFile(log), "-new|" + path + "|--text-file|600|first \"text\"\n|\n-naddtxt|" + path +
+                                 "|--text-file|600|second $(x)\n|\n-naddtxt|" + path +
+                                 "|--text-file|600|third\n|\n");
+    for (const auto& entry : fs::directory_iterator(platform::PrivateTempFolder())) {
+        EXPECT_NE(entry.path().filename().string().rfind("wordwright-text", 0), 0u)
+            << "left behind: " << entry.path();
+    }
 }
 
 TEST_F(OutputFiles, FailuresAreReportedNotHidden) {
@@ -121,16 +130,38 @@ TEST_F(OutputFiles, FailuresAreReportedNotHidden) {
     ctrl->texts = {L"text\n"};
     ctrl->SetWordTool(folder / "missing-tool");
     EXPECT_FALSE(ctrl->SaveResults()) << "a Word tool that cannot start";
+    EXPECT_NE(ctrl->OutputError().find("cannot start"), std::string::npos) << ctrl->OutputError();
     ctrl->SetWordTool("/bin/false");
     EXPECT_FALSE(ctrl->SaveResults()) << "a Word tool that fails";
+    EXPECT_NE(ctrl->OutputError().find("status 1"), std::string::npos) << ctrl->OutputError();
     ctrl->texts.clear();
     EXPECT_TRUE(ctrl->SaveResults()) << "no text: nothing to write";
+    EXPECT_EQ(ctrl->OutputError(), "");
 
     ctrl->SetOutType(0);
     ctrl->texts = {L"text\n"};
     folder.Write("blocked", "a file where the output folder should be");
-    ctrl->SetSavePath(false, folder / "blocked");
+    ctrl->OverrideSavePath(folder / "blocked");
     EXPECT_FALSE(ctrl->SaveResults());
+    EXPECT_NE(ctrl->OutputError().find("blocked"), std::string::npos) << ctrl->OutputError();
+    EXPECT_EQ(ctrl->texts, std::vector<std::wstring>{L"text\n"}) << "the text stays with the results";
+
+}
+
+TEST_F(OutputFiles, NamesThatAreNotUtf8ReachTheToolByteForByte) {
+    // 测试 in code page 936, and the name a lossy conversion would make of it.
+    const std::string gbkName = "\xB2\xE2\xCA\xD4";
+    const fs::path decoy = folder.Write("out/\xEF\xBF\xBD\xEF\xBF\xBD.doc", "someone else's document");
+    const char* bin = std::getenv("NIMBUS_BIN_DIR");
+    ctrl->SetWordTool(fs::path(bin != nullptr ? bin : "bin") / "wordwright");
+    ctrl->SetOutType(1);
+    ctrl->type = Picture;
+    ctrl->AddFiles({folder / (gbkName + ".png")});
+    ctrl->texts = {L"第一页\n", L"second\n"};
+    ASSERT_TRUE(ctrl->SaveResults()) << ctrl->OutputError();
+    EXPECT_EQ(ctrl->OutputPath(), out / (gbkName + ".doc"));
+    EXPECT_TRUE(fs::is_regular_file(out / (gbkName + ".doc")));
+    EXPECT_EQ(ReadFile(decoy), "someone else's document");
 }
 
 }  // namespace

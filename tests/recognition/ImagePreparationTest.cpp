@@ -99,6 +99,13 @@ std::string PngHeader(std::uint32_t width, std::uint32_t height) {
            be32(crc32("IDAT")) + be32(0) + "IEND" + be32(crc32("IEND"));
 }
 
+TEST_F(OcrClientTest, PicturesWhoseNamesAreNotUtf8AreRead) {
+    const std::filesystem::path plain = WriteImage(files, "plain.png", 40, 30, "PNG");
+    const std::filesystem::path gbk = files / "\xB2\xE2\xCA\xD4.png";  // 测试 in code page 936
+    std::filesystem::rename(plain, gbk);
+    EXPECT_TRUE(ocr::PrepareImage(gbk).has_value());
+}
+
 TEST_F(OcrClientTest, RefusesUnusableImagesWithoutAnyRequest) {
     // A header that claims 100000 × 100000 pixels: refused from the header, nothing decoded.
     ASSERT_TRUE(

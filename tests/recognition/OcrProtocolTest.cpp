@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <QByteArray>
 
+#include "recognition/ResultCodes.h"
 #include "tests/recognition/OcrTestSupport.h"
 
 namespace nimbus::test {
@@ -237,13 +238,13 @@ TEST_F(OcrClientTest, TransportFailureIsFollowedByTheOlderFormOfTheRequest) {
     EXPECT_EQ(second.rawBody, posts[0].rawQuery + posts[0].rawBody);
     EXPECT_EQ(standin.RequestsTo(kOcrTokenPath).size(), 1u);
 
-    // Both attempts failing: minus the transport error number of the second one.
+    // Both attempts failing: the transport failure of the second one.
     standin.ClearRecords();
     standin.Enqueue(kOcrGeneralPath, dropped);
     standin.Enqueue(kOcrGeneralPath, dropped);
     text.clear();
     // libcurl: partial file, or a receive error when TLS reports the early end itself.
-    EXPECT_THAT(ocr.RecognizeText(Photo(), text), testing::AnyOf(-18, -56));
+    EXPECT_THAT(ocr.RecognizeText(Photo(), text), testing::AnyOf(TransportFailureCode(18), TransportFailureCode(56)));
     EXPECT_EQ(text, "");
     EXPECT_EQ(standin.RequestsTo(kOcrGeneralPath).size(), 2u);
 }
@@ -260,13 +261,13 @@ TEST_F(OcrClientTest, UnreachableServiceGivesTheTransportError) {
     close(sock);  // nobody listens on this port now
     setenv("NIMBUS_OCR_HOST", ("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str(), 1);
     std::string text;
-    EXPECT_EQ(ocr.RecognizeText(Photo(), text), -7);  // libcurl: could not connect
+    EXPECT_EQ(ocr.RecognizeText(Photo(), text), TransportFailureCode(7));  // libcurl: could not connect
 }
 
 TEST_F(OcrClientTest, ServerCertificateIsAlwaysVerified) {
     unsetenv("NIMBUS_OCR_CA");  // the stand-in's certificate is trusted by nobody now
     std::string text;
-    EXPECT_EQ(ocr.RecognizeText(Photo(), text), -60);  // libcurl: peer certificate refused
+    EXPECT_EQ(ocr.RecognizeText(Photo(), text), TransportFailureCode(60));  // libcurl: peer certificate refused
     EXPECT_TRUE(standin.Requests().empty());
 }
 

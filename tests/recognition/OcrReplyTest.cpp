@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "recognition/ResultCodes.h"
 #include "tests/recognition/OcrTestSupport.h"
 
 namespace nimbus::test {
@@ -141,11 +142,10 @@ TEST_F(OcrReplyTest, GoodsElementsNameTheirOwnRows) {
     EXPECT_EQ(invoice.goods[2].tax, "");
 }
 
-TEST_F(OcrReplyTest, OddRepliesGiveZeroAndEmptyContent) {
+TEST_F(OcrReplyTest, OddReplyObjectsGiveZeroAndEmptyContent) {
     std::string blankInvoice;
     FormatInvoice(InvoiceResult{}, blankInvoice);
     const std::string blankCard = "卡号：\n银行名：\n有效期：\n";
-    std::string deep(5000, '[');
     struct Case {
         RecogType type;
         const char* path;
@@ -153,10 +153,6 @@ TEST_F(OcrReplyTest, OddRepliesGiveZeroAndEmptyContent) {
         std::string text;
     };
     const Case cases[] = {
-        {Picture, kOcrGeneralPath, "<html>Bad Gateway</html>", ""},
-        {Picture, kOcrGeneralPath, "", ""},
-        {Picture, kOcrGeneralPath, "[1, 2]", ""},
-        {Picture, kOcrGeneralPath, "{\"words_result\": " + deep, ""},
         {Picture, kOcrGeneralPath, R"({"words_result_num": {}, "words_result": [{"words": "a"}]})", ""},
         {Picture, kOcrGeneralPath, R"({"words_result_num": 2, "words_result": "ab"})", ""},
         {Picture, kOcrGeneralPath, R"({"words_result_num": 2, "words_result": ["a", 5]})", "\n\n"},
@@ -167,7 +163,6 @@ TEST_F(OcrReplyTest, OddRepliesGiveZeroAndEmptyContent) {
         {BankCard, kOcrBankCardPath, R"({"result": {"bank_card_type": "debit", "bank_name": 5}})", blankCard},
         {DrivingLicense, kOcrDrivingLicensePath, R"({"words_result": ["a"]})", ""},
         {VehicleLicense, kOcrVehicleLicensePath, R"({"words_result": "a"})", ""},
-        {BusinessLicense, kOcrBusinessLicensePath, "null", ""},
         {VatInvoice, kOcrVatInvoicePath, R"({"words_result": "a"})", blankInvoice},
         {VatInvoice, kOcrVatInvoicePath, R"({"words_result": {"InvoiceType": ["a"], "CommodityName": {}}})",
          blankInvoice},
@@ -186,6 +181,35 @@ TEST_F(OcrReplyTest, OddRepliesGiveZeroAndEmptyContent) {
     standin.Enqueue(kOcrIdCardPath, OcrReply{R"({"image_status": 3, "words_result": [1]})"});
     EXPECT_EQ(ocr.RecognizeIdCard(Photo(), false, card), 0);
     EXPECT_EQ(card.frontStatus, 5);
+    EXPECT_TRUE(card.fields.empty());
+}
+
+TEST_F(OcrReplyTest, AnswersThatAreNoReplyObjectAreFailures) {
+    const std::string deep(5000, '[');
+    struct Case {
+        RecogType type;
+        const char* path;
+        std::string body;
+    };
+    const Case cases[] = {
+        {Picture, kOcrGeneralPath, "<html><body>502 Bad Gateway</body></html>"},
+        {Picture, kOcrGeneralPath, R"({"words_result_num": 1, "words_result": [{"wor)"},
+        {Picture, kOcrGeneralPath, ""},
+        {Picture, kOcrGeneralPath, "[1, 2]"},
+        {Picture, kOcrGeneralPath, "{\"words_result\": " + deep},
+        {BankCard, kOcrBankCardPath, R"({"result": {"bank_name": "x")"},
+        {BusinessLicense, kOcrBusinessLicensePath, "null"},
+        {VatInvoice, kOcrVatInvoicePath, "<!DOCTYPE html>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 80));
+        std::string text;
+        EXPECT_EQ(TextFor(c.type, c.path, c.body, text), kUnreadableReply);
+        EXPECT_EQ(text, "");
+    }
+    IdCardResult card;
+    standin.Enqueue(kOcrIdCardPath, OcrReply{"<html></html>"});
+    EXPECT_EQ(ocr.RecognizeIdCard(Photo(), false, card), kUnreadableReply);
     EXPECT_TRUE(card.fields.empty());
 }
 

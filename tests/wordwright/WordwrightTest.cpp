@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -306,6 +307,34 @@ TEST(WordwrightDoc, AppendToARichTextDocumentOfAnotherWriter) {
     EXPECT_EQ(text, "First 旧\nSecond bold\n新\n");
 }
 
+TEST(WordwrightDoc, AppendedTextSurvivesAnyUnicodeFallbackCount) {
+    struct Case {
+        const char* original;
+        const char* text;  // the document's text after the append
+    } cases[] = {
+        {"{\\rtf\\u1}", "\x01\n新\nNew\n"},
+        {"{\\rtf1\\uc0 a\\u20320\\par}", "a你\n新\nNew\n"},
+        {"{\\rtf1\\uc2 a\\u20320??\\par}", "a你\n新\nNew\n"},
+        {"{\\rtf1\\uc3 x\\u20320}", "x你\n新\nNew\n"},
+        {"{\\rtf1\\uc1 x\\u20320\\'3f y\\par}", "x你 y\n新\nNew\n"},
+        // Braces after \' are its hex digits, not groups: the document ends where the reader
+        // thinks it does, outside the skipped group.
+        {"{\\rtf1 a{\\*\\x \\'}}}b}", "ab\n新\nNew\n"},
+        {"{\\rtf1\\uc2320 a\\u20320}", "a你\n新\nNew\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.original);
+        TempFolder folder;
+        const fs::path document = folder.Write("word.doc", c.original);
+        const Outcome outcome = RunTool(folder, {kAppendOption, document.string(), "新\nNew"});
+        ASSERT_EQ(outcome.exitCode, kExitOk) << outcome.errors;
+        std::string text;
+        std::string error;
+        ASSERT_TRUE(ReadRtfText(ReadFile(document), text, error)) << error;
+        EXPECT_EQ(text, c.text);
+    }
+}
+
 TEST(WordwrightFailures, ReportOnStandardErrorAndLeaveTheDocumentAsItWas) {
     TempFolder folder;
     const std::string goodDocx = [] {
@@ -394,6 +423,56 @@ TEST(WordwrightFailures, ReportOnStandardErrorAndLeaveTheDocumentAsItWas) {
             fs::remove_all(document);
         }
     }
+}
+
+TEST(WordwrightFailures, AFifoAsTextFileOrDocumentIsRefusedWithoutWaiting) {
+    TempFolder folder;
+    for (const char* name : {"pipe", "pipe.docx", "pipe.doc"}) {
+        ASSERT_EQ(mkfifo((folder / name).c_str(), 0600), 0) << name;
+    }
+    const std::string target = (folder / "out.docx").string();
+    const std::vector<std::vector<std::string>> commands = {
+        {kNewOption, target, kTextFileOption, (folder / "pipe").string()},
+        {kAppendOption, (folder / "pipe.docx").string(), "x"},
+        {kAppendOption, (folder / "pipe.doc").string(), "x"},
+        {kNewOption, (folder / "pipe.doc").string(), "x"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[1] + " " + command.back());
+        const Outcome outcome = RunTool(folder, command);
+        EXPECT_EQ(outcome.exitCode, kExitFailed);
+        EXPECT_NE(outcome.errors.find("not a regular file"), std::string::npos) << outcome.errors;
+    }
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST(WordwrightDocx, APackageThatWouldUnpackTooLargeIsRefusedBeforeUnpacking) {
+    std::string bytes;
+    std::string error;
+    const std::string part(600 * 1024, 'x');
+    ASSERT_TRUE(WriteZip({{"a.xml", part}, {"b.xml", part}}, bytes, error)) << error;
+    std::vector<ZipEntry> entries;
+    EXPECT_TRUE(ReadZip(bytes, entries, error, 2ull << 20)) << error;
+    EXPECT_FALSE(ReadZip(bytes, entries, error, 1ull << 20));
+    EXPECT_EQ(error, "its parts unpack to more than 1 MB");
+    EXPECT_TRUE(entries.empty());
+
+    // Through the tool, with the shipped limit: far more than any document holds.
+    TempFolder folder;
+    {
+        std::vector<ZipEntry> bomb(2);
+        bomb[0].name = "word/document.xml";
+        bomb[1].name = "word/media/big.bin";
+        for (ZipEntry& entry : bomb) {
+            entry.data.assign(kMaxUnpackedBytes / 2 + 1, ' ');
+        }
+        ASSERT_TRUE(WriteZip(bomb, bytes, error)) << error;
+    }
+    const fs::path document = folder.Write("bomb.docx", bytes);
+    const Outcome outcome = RunTool(folder, {kAppendOption, document.string(), "x"});
+    EXPECT_EQ(outcome.exitCode, kExitFailed);
+    EXPECT_NE(outcome.errors.find("more than 256 MB"), std::string::npos) << outcome.errors;
+    EXPECT_EQ(ReadFile(document), bytes);
 }
 
 TEST(WordwrightHelp, DescribesBothFormsAndTheFileRoute) {

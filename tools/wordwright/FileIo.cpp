@@ -63,7 +63,9 @@ mode_t NewFileMode() {
 }  // namespace
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::string& error) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting, so a FIFO or a device cannot block the open; only a regular
+    // file is then read, in the ordinary blocking way.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.Get() < 0) {
         error = Reason(errno);
         return false;
@@ -75,6 +77,11 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::s
     }
     if (!S_ISREG(info.st_mode)) {
         error = "not a regular file";
+        return false;
+    }
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = Reason(errno);
         return false;
     }
     bytes.clear();

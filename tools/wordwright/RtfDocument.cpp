@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -20,7 +21,11 @@ namespace {
 
 // Formatting every appended block starts from, so text lands as body text even when the
 // document ended inside a table or another style.
-constexpr const char* kBodyFormat = "\\pard\\plain\\f0\\fs21\\lang1033\\langfe2052\n";
+// The new text's escapes carry one fallback character each, whatever \ucN the document used.
+constexpr const char* kBodyFormat = "\\pard\\plain\\uc1\\f0\\fs21\\lang1033\\langfe2052\n";
+
+// The most fallback characters one \uN is taken to have.
+constexpr long kMaxFallback = 64;
 
 void AppendUnicodeEscape(std::string& out, std::uint32_t unit) {
     // \uN takes a signed 16-bit number; "?" is the one fallback character \uc1 announces.
@@ -107,6 +112,10 @@ size_t DocumentEnd(const std::string& rtf) {
                     }
                     i += static_cast<size_t>(control.number);
                 }
+            } else if (rtf[i + 1] == '\'') {
+                // \'hh: its two hex digits are never braces, whatever they are; read as the
+                // text reader reads them, so both agree where the document ends.
+                i = std::min(i + 4, rtf.size());
             } else {
                 i += 2;
             }
@@ -193,6 +202,8 @@ const std::set<std::string_view>& SkippedDestinations() {
     return names;
 }
 
+void ScanRtf(const std::string& whole, size_t length, std::string& utf8, long& pendingSkip);
+
 }  // namespace
 
 std::string NewRtf(const std::vector<std::u32string>& paragraphs) {
@@ -224,6 +235,12 @@ bool AppendRtf(const std::string& existing, const std::vector<std::u32string>& p
     }
     out = existing.substr(0, end);
     if (!paragraphs.empty()) {
+        // A \uN at the very end may still wait for fallback characters; give it harmless
+        // ones, so it takes none of the new text.
+        std::string ignored;
+        long pendingSkip = 0;
+        ScanRtf(existing, end, ignored, pendingSkip);
+        out.append(static_cast<size_t>(std::clamp(pendingSkip, 0L, kMaxFallback)), '?');
         if (!EndsWithParagraphBreak(existing, end)) {
             out += "\\par\n";
         }
@@ -234,12 +251,12 @@ bool AppendRtf(const std::string& existing, const std::vector<std::u32string>& p
     return true;
 }
 
-bool ReadRtfText(const std::string& rtf, std::string& utf8, std::string& error) {
-    utf8.clear();
-    if (rtf.compare(0, 5, "{\\rtf") != 0 || DocumentEnd(rtf) == std::string::npos) {
-        error = "not a complete Rich Text document";
-        return false;
-    }
+namespace {
+
+// Reads the text of rtf[0, length); `pendingSkip` receives the fallback characters of the last
+// \uN still to be passed over where the text stops.
+void ScanRtf(const std::string& whole, size_t length, std::string& utf8, long& pendingSkip) {
+    const std::string_view rtf(whole.data(), length);
     struct Group {
         bool skip = false;
         long unicodeSkip = 1;
@@ -294,10 +311,10 @@ bool ReadRtfText(const std::string& rtf, std::string& utf8, std::string& error) 
         const bool atGroupStart = groupStart;
         groupStart = false;
         if (c == '\\' && i + 1 < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) {
-            const ControlWord control = ReadControlWord(rtf, i);
-            i = control.end;
+            const ControlWord control = ReadControlWord(whole, i);
+            i = std::min(control.end, rtf.size());
             if (control.word == "bin" && control.hasNumber && control.number > 0) {
-                i += static_cast<size_t>(control.number);
+                i += std::min(static_cast<size_t>(control.number), rtf.size() - i);
                 continue;
             }
             if (atGroupStart && SkippedDestinations().count(control.word) != 0) {
@@ -307,12 +324,19 @@ bool ReadRtfText(const std::string& rtf, std::string& utf8, std::string& error) 
             if (skipping) {
                 continue;
             }
+            if (toSkip > 0) {
+                // A control word within the fallback of \uN counts as one of its characters.
+                --toSkip;
+                continue;
+            }
             if (control.word == "ansicpg" && control.hasNumber) {
                 flush();
                 codePage = control.number;
                 decoder.reset();
             } else if (control.word == "uc" && control.hasNumber) {
-                groups.back().unicodeSkip = control.number;
+                // Fallbacks are a few bytes; a larger count is taken as the most an appender
+                // pads for, so text added after it is never swallowed.
+                groups.back().unicodeSkip = std::clamp(control.number, 0L, kMaxFallback);
             } else if (control.word == "u" && control.hasNumber) {
                 const std::uint32_t unit =
                     static_cast<std::uint16_t>(static_cast<std::int16_t>(control.number));
@@ -346,8 +370,12 @@ bool ReadRtfText(const std::string& rtf, std::string& utf8, std::string& error) 
                 }
                 continue;
             }
+            if (toSkip > 0 && symbol != '\'' && symbol != '\\' && symbol != '{' && symbol != '}') {
+                --toSkip;  // a control symbol within the fallback counts as one character
+                continue;
+            }
             if (symbol == '\'' && i + 2 <= rtf.size()) {
-                const std::string hex = rtf.substr(i, 2);
+                const std::string hex(rtf.substr(i, 2));
                 i += 2;
                 char* endPtr = nullptr;
                 const long value = std::strtol(hex.c_str(), &endPtr, 16);
@@ -374,6 +402,19 @@ bool ReadRtfText(const std::string& rtf, std::string& utf8, std::string& error) 
         emitByte(c);
     }
     flush();
+    pendingSkip = toSkip;
+}
+
+}  // namespace
+
+bool ReadRtfText(const std::string& rtf, std::string& utf8, std::string& error) {
+    utf8.clear();
+    if (rtf.compare(0, 5, "{\\rtf") != 0 || DocumentEnd(rtf) == std::string::npos) {
+        error = "not a complete Rich Text document";
+        return false;
+    }
+    long pendingSkip = 0;
+    ScanRtf(rtf, rtf.size(), utf8, pendingSkip);
     return true;
 }
 

@@ -2,15 +2,13 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace nimbus::wordwright {
 
 namespace {
-
-// A document's parts are text and pictures; anything claiming more than this is refused
-// rather than allowed to exhaust memory.
-constexpr zip_uint64_t kMaxEntryBytes = zip_uint64_t{1} << 30;
 
 class ErrorHolder {
 public:
@@ -100,10 +98,6 @@ bool ReadEntry(zip_t* archive, zip_uint64_t index, ZipEntry& entry, std::string&
     if (!entry.name.empty() && entry.name.back() == '/') {
         return true;
     }
-    if (stat.size > kMaxEntryBytes) {
-        error = "part " + entry.name + " is too large";
-        return false;
-    }
     FileHolder file(zip_fopen_index(archive, index, 0));
     if (file.Get() == nullptr) {
         error = "part " + entry.name + ": " + zip_strerror(archive);
@@ -130,7 +124,8 @@ bool ReadEntry(zip_t* archive, zip_uint64_t index, ZipEntry& entry, std::string&
 
 }  // namespace
 
-bool ReadZip(const std::string& bytes, std::vector<ZipEntry>& entries, std::string& error) {
+bool ReadZip(const std::string& bytes, std::vector<ZipEntry>& entries, std::string& error,
+             unsigned long long limit) {
     entries.clear();
     ErrorHolder zipError;
     SourceHolder source(zip_source_buffer_create(bytes.data(), bytes.size(), 0, zipError.Get()));
@@ -148,6 +143,23 @@ bool ReadZip(const std::string& bytes, std::vector<ZipEntry>& entries, std::stri
     if (count < 0) {
         error = zip_strerror(archive.Get());
         return false;
+    }
+    // The sizes the archive announces, summed before anything is unpacked; reading a part
+    // never yields more than its announced size (libzip checks it).
+    zip_uint64_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.Get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
+            (stat.valid & ZIP_STAT_SIZE) == 0) {
+            error = zip_strerror(archive.Get());
+            return false;
+        }
+        total += std::min<zip_uint64_t>(stat.size, limit + 1);
+        if (total > limit) {
+            error = "its parts unpack to more than " + std::to_string(limit >> 20) + " MB";
+            return false;
+        }
     }
     entries.resize(static_cast<size_t>(count));
     for (zip_int64_t i = 0; i < count; ++i) {

@@ -12,8 +12,15 @@ struct ZipEntry {
     std::string data;
 };
 
-// False with a reason when the bytes are not a readable zip archive.
-bool ReadZip(const std::string& bytes, std::vector<ZipEntry>& entries, std::string& error);
+// A document's parts are text and pictures: a package whose parts unpack to more than this
+// in total is refused before anything is unpacked, so a small crafted file cannot take
+// gigabytes of memory.
+inline constexpr unsigned long long kMaxUnpackedBytes = 256ull << 20;
+
+// False with a reason when the bytes are not a readable zip archive, or its parts would
+// unpack to more than `limit` bytes in all.
+bool ReadZip(const std::string& bytes, std::vector<ZipEntry>& entries, std::string& error,
+             unsigned long long limit = kMaxUnpackedBytes);
 
 // Deflates the entries, in the given order, into a new archive.
 bool WriteZip(const std::vector<ZipEntry>& entries, std::string& bytes, std::string& error);

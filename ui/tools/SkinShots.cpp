@@ -16,6 +16,9 @@
 #include "ui/RecogErrorTipWnd.h"
 #include "ui/SetAttrWnd.h"
 #include "ui/TipWnd.h"
+#ifdef NIMBUS_HAVE_MAIN_WINDOW
+#include "ui/MainWnd.h"
+#endif
 
 namespace {
 
@@ -91,6 +94,13 @@ const Shot kShots[] = {
          return Created<nimbus::CSetAttrWnd>(nimbus::skin::kStylePopupDialog, nimbus::skin::kExToolWindow,
                                              sampleSettings);
      }},
+#ifdef NIMBUS_HAVE_MAIN_WINDOW
+    {"MainWnd",
+     [] {
+         return Created<nimbus::CMainWnd>(nimbus::skin::kStyleOverlappedWindow,
+                                          nimbus::skin::kExWindowEdge | nimbus::skin::kExAcceptFiles);
+     }},
+#endif
 };
 
 }  // namespace

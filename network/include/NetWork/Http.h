@@ -264,6 +264,14 @@ private:
     std::uint64_t id;
 };
 
+// Bounds that every transfer keeps, so a peer that accepts and then stops answering cannot
+// hold a transfer forever. A transfer that breaks one ends with CURLE_OPERATION_TIMEDOUT.
+struct NETWORK_API TransferLimits {
+    long connectTimeoutMs = 30000;    // connecting, the TLS handshake included
+    long lowSpeedBytesPerSecond = 1;  // slower than this ...
+    long lowSpeedSeconds = 60;        // ... for this long ends the transfer
+};
+
 // The one entry point for HTTP work. Safe to use from any thread. The router and its worker
 // live until the process ends; nothing of them is torn down at exit, so a process may exit
 // while transfers are still running.
@@ -284,6 +292,11 @@ public:
     // may still call them while the process exits.
     std::vector<Action*> ActionList() const;
     void ActionList(std::vector<Action*> actions);
+
+    // The bounds for transfers started from now on (TransferLimits' defaults until set). Only
+    // http and https are ever used, also when following a redirect.
+    static TransferLimits Limits();
+    static void Limits(const TransferLimits& limits);
 
     Router(const Router&) = delete;
     Router& operator=(const Router&) = delete;

@@ -1,10 +1,10 @@
-#include "recognition/local/OpenMpLimit.h"
+#include "app/OpenMpRestart.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 
-namespace nimbus {
+namespace nimbus::app {
 
 void LimitOpenMpThreadsForThisProgram(char** argv) {
     if (std::getenv("OMP_THREAD_LIMIT") != nullptr || std::getenv("OMP_NUM_THREADS") != nullptr) {
@@ -17,4 +17,4 @@ void LimitOpenMpThreadsForThisProgram(char** argv) {
     // Still here: the restart failed; go on with OpenMP's own choice.
 }
 
-}  // namespace nimbus
+}  // namespace nimbus::app

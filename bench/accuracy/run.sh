@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Character accuracy of nimbus-ocr-cli's embedded engine against the tesseract command on
+# real documents that Debian packages ship (manifest.tsv lists them, reference/ holds the
+# texts). Pictures go to both as files; PDFs go to our program as they are and to the
+# tesseract command as 300 dpi renders. Prints each file's accuracy and time for both, and
+# the means.
+#
+#   bench/accuracy/run.sh [NAME...]     only the named documents when names are given
+#
+# NIMBUS_BENCH_BUILD: build folder (default build/bench); NIMBUS_ACCURACY_DATA: where the
+# downloaded packages are kept between runs (default build/accuracy-data).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="${NIMBUS_BENCH_BUILD:-$root/build/bench}"
+data="${NIMBUS_ACCURACY_DATA:-$root/build/accuracy-data}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+need() { command -v "$1" >/dev/null || apt-get install -y -qq "$2" >/dev/null; }
+need tesseract tesseract-ocr
+need pdfimages poppler-utils
+need mutool mupdf-tools
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNIMBUS_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target nimbus-ocr-cli wordwright >/dev/null
+
+# Fetch and unpack each package once.
+mkdir -p "$data/debs" "$data/root" "$work/in" "$work/ours" "$work/theirs"
+package_root() {
+  local package="$1" dir="$data/root/$1"
+  if [ ! -d "$dir" ]; then
+    (cd "$data/debs" && apt-get download -qq -o APT::Sandbox::User=root "$package" >/dev/null)
+    mkdir -p "$dir.tmp" && dpkg -x "$data/debs/${package}"_*.deb "$dir.tmp" && mv "$dir.tmp" "$dir"
+  fi
+  echo "$dir"
+}
+
+selected=("$@")
+wanted() {
+  ((${#selected[@]} == 0)) && return 0
+  local s
+  for s in "${selected[@]}"; do [ "$s" = "$1" ] && return 0; done
+  return 1
+}
+
+names=()
+while IFS=$'\t' read -r name kind language package source licence; do
+  [[ -z "$name" || "$name" == \#* || "$name" == name ]] && continue
+  wanted "$name" || continue
+  base="$(package_root "$package")"
+  case "$source" in
+    file:*)
+      path="${source#file:}"
+      cp "$base$path" "$work/in/$name.${path##*.}" ;;
+    pdf-image:*)
+      spec="${source#pdf-image:}" pdf="$base${spec%:*}" number="${spec##*:}"
+      pdfimages -png "$pdf" "$work/$name-image" 2>/dev/null
+      cp "$(printf '%s-image-%03d.png' "$work/$name" "$number")" "$work/in/$name.png"
+      rm -f "$work/$name"-image-*.png ;;
+    pdf-page:*)
+      spec="${source#pdf-page:}" pdf="$base${spec%:*}" page="${spec##*:}"
+      mutool merge -o "$work/in/$name.pdf" "$pdf" "$page" 2>/dev/null ;;
+    *) echo "run.sh: unknown source $source" >&2; exit 1 ;;
+  esac
+  input="$(ls "$work/in/$name".*)"
+  names+=("$name")
+  echo "$name $kind $language $licence" > "$work/in/$name.info"
+
+  # Ours: one run of the command-line program per document, as a user would run it.
+  home="$work/home-$name"
+  mkdir -p "$home/config" "$work/out-$name"
+  start=$(date +%s%N)
+  HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$work" QT_QPA_PLATFORM=offscreen \
+    "$build/bin/nimbus-ocr-cli" --engine local --format txt --out "$work/out-$name" --quiet "$input" \
+    > "$work/ours/$name.txt" 2>"$work/ours/$name.err" || true
+  echo $(( $(date +%s%N) - start )) > "$work/ours/$name.ns"
+
+  # The tesseract command with the same languages; PDFs as 300 dpi renders of each page.
+  start=$(date +%s%N)
+  if [ "$kind" = pdf ]; then
+    mutool draw -q -r 300 -o "$work/$name-page%d.png" "$input" 2>/dev/null
+    : > "$work/theirs/$name.txt"
+    for page in "$work/$name"-page*.png; do
+      tesseract "$page" stdout -l chi_sim+eng 2>/dev/null >> "$work/theirs/$name.txt"
+    done
+  else
+    tesseract "$input" stdout -l chi_sim+eng 2>/dev/null > "$work/theirs/$name.txt" || true
+  fi
+  echo $(( $(date +%s%N) - start )) > "$work/theirs/$name.ns"
+done < "$here/manifest.tsv"
+
+if [ -n "${NIMBUS_ACCURACY_KEEP:-}" ]; then
+  mkdir -p "$NIMBUS_ACCURACY_KEEP" && cp -r "$work/in" "$work/ours" "$work/theirs" "$NIMBUS_ACCURACY_KEEP/"
+fi
+python3 "$here/score.py" "$here/reference" "$work" "${names[@]}"

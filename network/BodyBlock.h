@@ -1,0 +1,30 @@
+#pragma once
+// Growing a transfer's body block (a malloc block, released with free by the task).
+//
+// Fresh memory costs a page fault per 4 KiB page the first time it is written, which for a
+// large body costs more than receiving it. So the block is pre-faulted in large steps with
+// one system call each (and backed by huge pages where the kernel offers them on request),
+// and a block whose final length is unknown grows geometrically: glibc moves a large block
+// with mremap, so growing never holds two copies of the body. Only the part about to be
+// written is pre-faulted, so the memory in use stays close to the body's length.
+
+#include <cstdint>
+
+#include "NetWork/Http.h"
+
+namespace Http::detail {
+
+struct BodyBlock {
+    std::uint64_t capacity = 1;  // bytes allocated for the task's block
+    std::uint64_t prepared = 0;  // bytes from the start already pre-faulted
+};
+
+// Makes room for `needed` bytes in the task's block. With `exact` the block is sized to
+// `needed` at once and pre-faulted whole (the length is known); otherwise it grows by at
+// least doubling. Returns false when the block cannot be resized; the old block then stays.
+bool ReserveBody(Task& task, BodyBlock& block, std::uint64_t needed, bool exact);
+
+// After the transfer: gives back the room beyond the body (the block keeps one spare byte).
+void TrimBody(Task& task, BodyBlock& block);
+
+}  // namespace Http::detail

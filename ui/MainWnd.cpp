@@ -1,0 +1,625 @@
+// The main window: start-up, modes, pages and the notifications of its controls.
+
+#include "ui/MainWnd.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTextEdit>
+#include <QTimer>
+#include <algorithm>
+
+#include "platform/StringUtil.h"
+#include "account/User.h"
+#include "platform/Folders.h"
+#include "platform/skin/ControlText.h"
+#include "recognition/job/RecogCtrl.h"
+#include "service/ServiceRequests.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageWnd.h"
+#include "platform/Settings.h"
+#include "ui/TipWnd.h"
+#include "ui/shell/DesktopActions.h"
+#include "ui/shell/InputFiles.h"
+#include "ui/shell/JobMessages.h"
+#include "ui/shell/ModeTable.h"
+
+namespace fs = std::filesystem;
+
+namespace nimbus {
+
+using skin::NameOf;
+using skin::SetTextOf;
+
+namespace {
+
+const FileFilters kPictureFilters = {
+    {L"图片(*.png;*.jpg;*.jpeg;*.bmp)", L"*.png;*.jpg;*.jpeg;*.bmp"},
+    {L"PNG 图片(*.png)", L"*.png"},
+    {L"JPG 图片(*.jpg)", L"*.jpg"},
+    {L"JPEG 图片(*.jpeg)", L"*.jpeg"},
+    {L"BMP 图片(*.bmp)", L"*.bmp"},
+};
+const FileFilters kPdfFilters = {{L"PDF 文件(*.pdf)", L"*.pdf"}};
+
+const wchar_t* const kModeButtons[] = {L"picOpt", L"scrOpt", L"ticketOpt", L"pic2wordOpt", L"pdfOcrOpt"};
+
+std::vector<fs::path> ToPaths(const std::vector<std::wstring>& chosen) {
+    std::vector<fs::path> paths;
+    for (const std::wstring& one : chosen) {
+        paths.push_back(WideToPath(one));
+    }
+    return paths;
+}
+
+}  // namespace
+
+CMainWnd::CMainWnd()
+    : CXMLWnd(L"MainWnd.xml"), ctrl_(CRecogCtrl::GetInstance()), historyFile_(HistoryList::DefaultFile()) {
+    chooser_ = [this](bool pdf, bool multi) {
+        std::vector<std::wstring> chosen;
+        SelectOpenFiles(chosen, pdf ? kPdfFilters : kPictureFilters, Widget(), multi);
+        return chosen;
+    };
+}
+
+CMainWnd::~CMainWnd() {
+    delete tray_.data();
+}
+
+void CMainWnd::InitWindow() {
+    CenterWindow();
+    FindControls();
+    UpdateAccountDisplay(!User::GetInstance()->NeedsLogin());
+    if (!User::GetInstance()->NeedsLogin()) {
+        service::RequestUserInfo(Handle());
+    }
+    SetUpTray();
+    service::RequestUpgrade(Handle(), true);
+    LoadHistory();
+    SetUpShortcuts();
+    SelectMode(Picture);
+    MoveHighlight(L"picOpt");
+}
+
+void CMainWnd::FindControls() {
+    mainTab_ = FindControlAs<QStackedWidget>(L"mainTab");
+    addImageTab_ = FindControlAs<QStackedWidget>(L"addImageTab");
+    addImageIcoTab_ = FindControlAs<QStackedWidget>(L"addImageIcoTab");
+    idCardFTab_ = FindControlAs<QStackedWidget>(L"idCardFTab");
+    idCardBTab_ = FindControlAs<QStackedWidget>(L"idCardBTab");
+    recoGifTab_ = FindControlAs<QStackedWidget>(L"recoGifTab");
+    fileList_ = FindControlAs<QListWidget>(L"fileList");
+    categoryHor_ = FindControl(L"categoryHor");
+    selecCon_ = FindControl(L"selecCon");
+    if (selecCon_) {
+        selecCon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        selecCon_->lower();
+    }
+    if (auto* progress = FindControlAs<QProgressBar>(L"recoProgress")) {
+        progress->setRange(0, 0);  // busy: a job's length is not known in advance
+        progress->setTextVisible(false);
+    }
+    // Every control a screen reader reaches speaks its text, else its tooltip.
+    for (QWidget* child : Widget()->findChildren<QWidget*>()) {
+        if (child->accessibleName().isEmpty()) {
+            QString name = QString::fromStdWString(skin::TextOf(child));
+            child->setAccessibleName(name.isEmpty() ? child->toolTip() : name);
+        }
+    }
+}
+
+void CMainWnd::MoveHighlight(const std::wstring& button) {
+    QWidget* target = FindControl(button);
+    if (!selecCon_ || !target) {
+        return;
+    }
+    selecCon_->setProperty("highlightOn", QString::fromStdWString(button));
+    selecCon_->setGeometry(QRect(target->mapTo(selecCon_->parentWidget(), QPoint(0, 0)), target->size()));
+    selecCon_->lower();
+    if (auto* option = qobject_cast<QAbstractButton*>(target)) {
+        const QSignalBlocker quiet(option);
+        option->setChecked(true);
+    }
+}
+
+void CMainWnd::SelectMode(int mode) {
+    std::optional<ModeView> view = ModeViewOf(mode);
+    if (!view) {
+        return;
+    }
+    ctrl_->type = mode;
+    ctrl_->viewPage = 0;
+    if (mainTab_) {
+        mainTab_->setCurrentIndex(0);
+    }
+    if (addImageTab_) {
+        addImageTab_->setCurrentIndex(view->addImagePage);
+    }
+    if (mode == IdCard) {
+        if (idCardFTab_) {
+            idCardFTab_->setCurrentIndex(0);
+        }
+        if (idCardBTab_) {
+            idCardBTab_->setCurrentIndex(0);
+        }
+        if (QWidget* row = FindControl(L"idCardRecHor")) {
+            row->setVisible(false);
+        }
+    } else if (view->iconPage != kKeepPage && addImageIcoTab_) {
+        addImageIcoTab_->setCurrentIndex(view->iconPage);
+    }
+    if (QWidget* label = FindControl(L"addFileLab")) {
+        SetTextOf(label, view->hint);
+    }
+}
+
+void CMainWnd::ShowAddedPage(int mode, const std::vector<fs::path>& files) {
+    if (mode == IdCard) {
+        if (addImageTab_) {
+            addImageTab_->setCurrentIndex(1);
+        }
+        if (idCardFTab_) {
+            idCardFTab_->setCurrentIndex(1);
+        }
+        if (idCardBTab_) {
+            idCardBTab_->setCurrentIndex(1);
+        }
+        if (QWidget* row = FindControl(L"idCardRecHor")) {
+            row->setVisible(true);
+        }
+        return;
+    }
+    if (addImageTab_) {
+        addImageTab_->setCurrentIndex(2);
+    }
+    AddedFilesView view = AddedFilesViewOf(files);
+    if (QWidget* icon = FindControl(L"addEndIco")) {
+        skin::SetBkImageOf(icon, L"file='" + view.image + L"' dest='30,15,150,105'");
+    }
+    if (QWidget* label = FindControl(L"picAddEndLab")) {
+        SetTextOf(label, view.text);
+        label->setToolTip(QString::fromStdWString(view.text));
+    }
+}
+
+void CMainWnd::ShowRecognizingPage() {
+    ctrl_->viewPage = 1;
+    if (mainTab_) {
+        mainTab_->setCurrentIndex(1);
+    }
+    if (recoGifTab_) {
+        recoGifTab_->setCurrentIndex(ctrl_->type == IdCard || ctrl_->FileCount() >= 2 ? 1 : 0);
+    }
+    if (QWidget* label = FindControl(L"recoLab")) {
+        SetTextOf(label, ctrl_->type == Screenshot ? kScreenshotRecognizingText : kRecognizingText);
+    }
+    // The inputs must not change while the job runs: the mode column rests.
+    for (const wchar_t* name : kModeButtons) {
+        if (QWidget* button = FindControl(name)) {
+            button->setEnabled(false);
+        }
+    }
+}
+
+void CMainWnd::ShowResultPage() {
+    ctrl_->viewPage = 2;
+    for (const wchar_t* name : kModeButtons) {
+        if (QWidget* button = FindControl(name)) {
+            button->setEnabled(true);
+        }
+    }
+    if (mainTab_) {
+        mainTab_->setCurrentIndex(2);
+    }
+    std::wstring text;
+    for (const std::wstring& part : ctrl_->texts) {
+        text += part;
+    }
+    if (QWidget* box = FindControl(L"recoEndTxt")) {
+        SetTextOf(box, text);
+    }
+    for (const wchar_t* name : {L"copyBtn", L"contrasrBtn", L"openRecogFileBtn"}) {
+        if (QWidget* button = FindControl(name)) {
+            button->setEnabled(!text.empty());
+        }
+    }
+}
+
+void CMainWnd::AddFilesByDialog() {
+    std::vector<fs::path> files = ToPaths(chooser_(ctrl_->type == Pdf, true));
+    if (files.empty()) {
+        return;
+    }
+    SortPaths(files);
+    ctrl_->ClearFiles();
+    ctrl_->AddFiles(files);
+    ShowAddedPage(ctrl_->type, files);
+}
+
+void CMainWnd::AddCardSide(int side) {
+    std::vector<std::wstring> chosen = chooser_(false, false);
+    if (chosen.empty()) {
+        return;
+    }
+    ctrl_->SetCardImage(WideToPath(chosen.front()), side == 1);
+    QStackedWidget* tab = side == 0 ? idCardFTab_ : idCardBTab_;
+    if (tab) {
+        tab->setCurrentIndex(1);
+    }
+    if (idCardFTab_ && idCardBTab_ && idCardFTab_->currentIndex() == 1 && idCardBTab_->currentIndex() == 1) {
+        ShowAddedPage(ctrl_->type, {ctrl_->FrontImagePath(), ctrl_->BackImagePath()});
+    }
+}
+
+bool CMainWnd::AddInputFiles(const std::vector<fs::path>& files) {
+    if (ctrl_->viewPage != 0 || ctrl_->type == IdCard || ctrl_->type == Screenshot) {
+        return false;
+    }
+    std::vector<fs::path> accepted = AcceptedFiles(ctrl_->type, files);
+    if (accepted.empty()) {
+        ShowMessage(L"文件格式错误。");
+        return false;
+    }
+    ctrl_->ClearFiles();
+    ctrl_->AddFiles(accepted);
+    if (ctrl_->FileCount() > 0) {
+        ShowAddedPage(ctrl_->type, accepted);
+    }
+    return true;
+}
+
+void CMainWnd::OpenFiles(const std::vector<fs::path>& files) {
+    ShowNormalInFront();
+    if (files.empty()) {
+        return;
+    }
+    if (IsRecognizing()) {
+        ShowMessage(L"正在识别，请在识别完成后再添加文件。");
+        return;
+    }
+    if (categoryHor_) {
+        categoryHor_->setVisible(false);
+    }
+    const int mode = ModeForOpenedFiles(files);
+    // Keep a picture mode the user chose (Word, a card kind) when the files are pictures.
+    const bool keepMode =
+        mode == Picture && ctrl_->viewPage == 0 && (ctrl_->type == PictureToWord || IsCardType(ctrl_->type));
+    if (!keepMode) {
+        SelectMode(mode);
+        MoveHighlight(mode == Pdf ? L"pdfOcrOpt" : L"picOpt");
+    } else {
+        SelectMode(ctrl_->type);
+    }
+    AddInputFiles(files);
+}
+
+void CMainWnd::PasteFromClipboard() {
+    const QMimeData* data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
+    if (!data || ctrl_->viewPage != 0 || ctrl_->type == IdCard || ctrl_->type == Screenshot) {
+        return;
+    }
+    if (data->hasUrls()) {
+        std::vector<fs::path> files;
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                files.emplace_back(url.toLocalFile().toStdString());
+            }
+        }
+        AddInputFiles(files);
+        return;
+    }
+    if (!data->hasImage()) {
+        return;
+    }
+    const fs::path folder = platform::PrivateTempFolder();
+    if (folder.empty()) {
+        return;
+    }
+    const fs::path pasted = folder / "~nimbOCR-pasted";
+    std::error_code ignored;
+    fs::create_directories(pasted, ignored);
+    fs::path file = SavePastedImage(qvariant_cast<QImage>(data->imageData()), pasted);
+    if (file.empty()) {
+        ShowMessage(L"粘贴的图片无法保存。");
+        return;
+    }
+    if (ctrl_->type == Pdf) {
+        SelectMode(Picture);
+        MoveHighlight(L"picOpt");
+    }
+    AddInputFiles({file});
+}
+
+void CMainWnd::StartRecognition() {
+    if (IsRecognizing() || ctrl_->IsRunning()) {
+        return;
+    }
+    CheckLoginStatus();
+    ShowRecognizingPage();
+    if (!ctrl_->Start(Handle())) {
+        ShowResultPage();
+    }
+}
+
+void CMainWnd::StartScreenshot() {
+    ctrl_->ClearFiles();
+    // The capture window is not part of this version yet: say so and go back to pictures.
+    ShowMessage(kNotAvailableYet);
+    if (QWidget* picture = FindControl(L"picOpt")) {
+        SendNotify(picture, L"click");
+    }
+}
+
+void CMainWnd::CopyResult() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QWidget* box = FindControl(L"recoEndTxt");
+    if (!clipboard || !box) {
+        ShowMessage(L"复制到剪切板失败，请尝试手动复制。");
+        return;
+    }
+    clipboard->setText(QString::fromStdWString(skin::TextOf(box)));
+    if (config::CopyToClipboardTip()) {
+        bool dontAskAgain = false;
+        ShowTip(Widget(), L"已成功复制到剪切板。", false, &dontAskAgain);
+        config::SetCopyToClipboardTip(!dontAskAgain);
+    }
+}
+
+void CMainWnd::OpenResultDocument() {
+    std::wstring message = OpenPath(ctrl_->OutputPath(), false);
+    if (!message.empty()) {
+        ShowMessage(message);
+    }
+}
+
+void CMainWnd::ShowMessage(const std::wstring& text, const std::wstring& title) {
+    ShowMessageBox(Widget(), text, title, kMsgBoxLeftOnly);
+}
+
+bool CMainWnd::IsRecognizing() const {
+    return ctrl_->viewPage == 1;
+}
+
+bool CMainWnd::IsLoggedIn() const {
+    return !User::GetInstance()->NeedsLogin();
+}
+
+void CMainWnd::OnModeClick(const std::wstring& name) {
+    std::optional<RecogType> mode = ModeOfControl(name);
+    if (!mode) {
+        return;
+    }
+    SelectMode(*mode);
+    MoveHighlight(name);
+    if (*mode == Screenshot) {
+        StartScreenshot();
+    }
+}
+
+void CMainWnd::OnTicketClick() {
+    if (categoryHor_) {
+        if (QWidget* area = categoryHor_->parentWidget()) {
+            categoryHor_->setGeometry(area->rect());
+        }
+        categoryHor_->setVisible(!categoryHor_->isVisible());
+        categoryHor_->raise();
+    }
+    const std::wstring option = CategoryOptionOf(ctrl_->type);
+    if (IsCardType(ctrl_->type)) {
+        if (QWidget* control = FindControl(option)) {
+            skin::Select(control, true);
+        }
+        MoveHighlight(L"ticketOpt");
+        return;
+    }
+    // Apply identity card mode afresh, also when its option is selected already.
+    QWidget* idCard = FindControl(L"idCardOpt");
+    if (idCard && !skin::IsSelected(idCard)) {
+        skin::Select(idCard, true);
+    } else {
+        MoveHighlight(L"ticketOpt");
+        SelectMode(IdCard);
+    }
+}
+
+void CMainWnd::OnCloseClick() {
+    const int answer =
+        ShowMessageBox(Widget(), std::wstring(L"是否后台运行") + kMainWindowTitle + L"?", L"提示");
+    if (answer == kMsgBoxLeft) {
+        HideToTray();
+    } else if (answer == kMsgBoxRight) {
+        Close(0);
+    }
+}
+
+void CMainWnd::Notify(const skin::Notification& notification) {
+    const std::wstring name = notification.sender ? NameOf(notification.sender) : std::wstring();
+    const bool recognizing = IsRecognizing();
+    if (notification.type == L"selectchanged") {
+        std::optional<RecogType> mode = ModeOfControl(name);
+        if (mode && (*mode == IdCard || IsCardType(*mode)) && skin::IsSelected(notification.sender)) {
+            if (categoryHor_) {
+                categoryHor_->setVisible(false);
+            }
+            MoveHighlight(L"ticketOpt");
+            SelectMode(*mode);
+        }
+        CXMLWnd::Notify(notification);
+        return;
+    }
+    if (notification.type == L"click") {
+        if (name == L"ticketOpt") {
+            if (!recognizing) {
+                OnTicketClick();
+            }
+            return;
+        }
+        if (!recognizing && categoryHor_) {
+            categoryHor_->setVisible(false);
+        }
+        if (name == L"closebtn") {
+            if (recognizing) {
+                Close(0);
+            } else {
+                OnCloseClick();
+            }
+            return;
+        }
+        if (name == L"picOpt" || name == L"pic2wordOpt" || name == L"pdfOcrOpt" || name == L"scrOpt") {
+            if (!recognizing) {
+                OnModeClick(name);
+            }
+            return;
+        }
+        if (name == L"loginBtn" || name == L"LognBtn1") {
+            if (User::GetInstance()->NeedsLogin()) {
+                ShowMessage(kNotAvailableYet);  // the login window comes with a later version
+            } else {
+                OpenMainMenu(notification.sender, MenuAlign::Left);
+            }
+            return;
+        }
+        if (name == L"menuBtn") {
+            OpenMainMenu(notification.sender, MenuAlign::Right);
+            return;
+        }
+        if (name == L"AddFileBtn") {
+            AddFilesByDialog();
+            return;
+        }
+        if (name == L"AddIdCardFBtn" || name == L"AddIdCardBBtn") {
+            AddCardSide(name == L"AddIdCardFBtn" ? 0 : 1);
+            return;
+        }
+        if (name == L"picAddCancelBtn") {
+            SelectMode(ctrl_->type);
+            return;
+        }
+        if (name == L"startRecoBtn") {
+            StartRecognition();
+            return;
+        }
+        if (name == L"copyBtn") {
+            CopyResult();
+            return;
+        }
+        if (name == L"contrasrBtn") {
+            ShowMessage(kNotAvailableYet);  // the compare window comes with a later version
+            return;
+        }
+        if (name == L"openRecogFileBtn") {
+            OpenResultDocument();
+            return;
+        }
+        if (name == L"AllDeleteBtn") {
+            DeleteAllHistory();
+            return;
+        }
+        if (name == L"openFileBtn" || name == L"openDirBtn" || name == L"delFileBtn") {
+            const int row = RowOfSender(notification.sender);
+            if (row < 0) {
+                return;
+            }
+            const fs::path path = history_.Paths()[static_cast<std::size_t>(row)];
+            if (name == L"delFileBtn") {
+                DeleteHistoryRow(row);
+            } else if (name == L"openFileBtn") {
+                std::wstring message = OpenPath(path, false);
+                if (!message.empty()) {
+                    ShowMessage(message);
+                }
+            } else if (!ShowInFileManager(path)) {
+                std::wstring message = OpenPath(FolderOfEntry(path), true);
+                if (!message.empty()) {
+                    ShowMessage(message);
+                }
+            }
+            return;
+        }
+    }
+    CXMLWnd::Notify(notification);
+}
+
+bool CMainWnd::HandleWidgetEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Resize:
+            // Layouts settle after showing and resizing: put the highlight back over its button.
+            QTimer::singleShot(0, Widget(), [this] {
+                if (selecCon_) {
+                    MoveHighlight(selecCon_->property("highlightOn").toString().toStdWString());
+                }
+            });
+            return false;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (drag->mimeData()->hasUrls() && ctrl_->viewPage == 0 && ctrl_->type != IdCard &&
+                ctrl_->type != Screenshot) {
+                drag->acceptProposedAction();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (ctrl_->viewPage != 0 || ctrl_->type == IdCard || !drop->mimeData()->hasUrls()) {
+                drop->ignore();
+                return true;
+            }
+            drop->acceptProposedAction();
+            std::vector<fs::path> files;
+            for (const QUrl& url : drop->mimeData()->urls()) {
+                if (url.isLocalFile()) {
+                    files.emplace_back(url.toLocalFile().toStdString());
+                }
+            }
+            // After the drop has returned to its source: a message box must not block it.
+            QTimer::singleShot(0, Widget(), [this, files] { AddInputFiles(files); });
+            return true;
+        }
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Open)) {
+                if (ctrl_->viewPage == 0 && ctrl_->type == IdCard) {
+                    AddCardSide(idCardFTab_ && idCardFTab_->currentIndex() == 0 ? 0 : 1);
+                } else if (ctrl_->viewPage == 0 && ctrl_->type != Screenshot) {
+                    AddFilesByDialog();
+                }
+                return true;
+            }
+            if (key->matches(QKeySequence::Paste)) {
+                PasteFromClipboard();
+                return true;
+            }
+            if (key->matches(QKeySequence::Copy) && ctrl_->viewPage == 2) {
+                CopyResult();
+                return true;
+            }
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget())) {
+                    if (button->window() == Widget()) {
+                        button->animateClick();
+                        return true;
+                    }
+                }
+            }
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace nimbus

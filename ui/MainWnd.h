@@ -1,0 +1,150 @@
+#pragma once
+// The program's main window ("MainWnd.xml"): the mode column, the adding, recognising,
+// result and history pages, the account corner, the tray icon and both menus. What it
+// decides lives in ui/shell; this class wires those decisions to the controls.
+
+#include <QPointer>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/XMLWnd.h"
+#include "ui/shell/AccountDisplay.h"
+#include "ui/shell/HistoryList.h"
+#include "ui/shell/MenuActions.h"
+
+class QListWidget;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QWidget;
+
+namespace nimbus {
+
+class CRecogCtrl;
+struct ProgressInfo;
+
+inline constexpr const wchar_t* kMainWindowTitle = L"NimbusOCR文字识别";
+inline constexpr const wchar_t* kNotAvailableYet = L"该功能暂未开放，敬请期待。";
+
+class CMainWnd : public CXMLWnd, private ShellActions {
+public:
+    CMainWnd();
+    ~CMainWnd() override;
+
+    std::wstring GetWindowClassName() const override { return L"NIMBUS_OCR-CLASS"; }
+
+    // Pages and modes.
+    void SelectMode(int mode);
+    void ShowAddedPage(int mode, const std::vector<std::filesystem::path>& files);
+    void ShowRecognizingPage();
+    void ShowResultPage();
+    void ShowHistoryPage();
+
+    // The ways of adding input.
+    void AddFilesByDialog();
+    void AddCardSide(int side);
+    // Dropped, pasted or opened files: filtered by the current mode; false (with the format
+    // message shown) when none is usable.
+    bool AddInputFiles(const std::vector<std::filesystem::path>& files);
+    // A later start of the program handed these over: picks the mode from the files.
+    void OpenFiles(const std::vector<std::filesystem::path>& files);
+    void PasteFromClipboard();
+
+    void StartRecognition();
+    void StartScreenshot();
+    void CopyResult();
+
+    // History.
+    void LoadHistory();
+    void AddHistoryItem(const std::filesystem::path& path, bool save);
+    void SaveHistory();
+    const HistoryList& History() const { return history_; }
+
+    // The account corner.
+    void UpdateAccountDisplay(bool loggedIn);
+    void CheckLoginStatus();
+
+    // Brings the window back in its normal state and in front (from the tray, minimised or
+    // behind other windows).
+    void ShowNormalInFront();
+    // Hides to the tray, or minimises where the desktop has no tray.
+    void HideToTray();
+
+    // Test seams: file choosers and the clock of the hourly check.
+    using FileChooser = std::function<std::vector<std::wstring>(bool pdf, bool multi)>;
+    void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+    void SetLoginClock(LoginCheckClock::Clock clock) { loginCheck_ = LoginCheckClock(std::move(clock)); }
+    void SetHistoryFile(std::filesystem::path file) { historyFile_ = std::move(file); }
+
+    // The menus' actions (also used by the tray).
+    void RunMainMenu(int code) { RunMainMenuChoice(code, *this); }
+    void RunTrayMenu(int code) { RunTrayMenuChoice(code, *this); }
+
+protected:
+    void InitWindow() override;
+    void Notify(const skin::Notification& notification) override;
+    void HandlePostedMessage(const platform::PostedMessage& message) override;
+    bool HandleWidgetEvent(QEvent* event) override;
+
+private:
+    // ShellActions
+    void OpenSettings() override;
+    void OpenFeedback() override;
+    void OpenHomePage() override;
+    void CheckForUpgrade() override;
+    void ShowHistory() override { ShowHistoryPage(); }
+    void OpenChat() override;
+    void Logout() override;
+    void ShowMainWindow() override { ShowNormalInFront(); }
+    void Quit() override { Close(0); }
+    bool IsRecognizing() const override;
+    bool IsLoggedIn() const override;
+
+    void FindControls();
+    void SetUpTray();
+    void SetUpShortcuts();
+    void MoveHighlight(const std::wstring& button);
+    void OnModeClick(const std::wstring& name);
+    void OnTicketClick();
+    void OnCloseClick();
+    void OpenMainMenu(QWidget* button, MenuAlign align);
+    void OpenTrayMenu();
+    void OpenResultDocument();
+    void ShowMessage(const std::wstring& text, const std::wstring& title = L"提示");
+
+    void OnProgress(const ProgressInfo* progress);
+    void OnRecognitionDone(int type);
+    void OnAvatarDownloaded(const std::string& savedPath);
+    void OnUserInfoReply(const platform::PostedMessage& message);
+    void OnUpgradeReply(const platform::PostedMessage& message);
+    void OnLoginStatusReply(const platform::PostedMessage& message);
+
+    // History rows.
+    void AppendHistoryRow(const std::filesystem::path& path);
+    void RemoveHistoryRow(int row);
+    int RowOfSender(QWidget* sender) const;
+    void DeleteAllHistory();
+    void DeleteHistoryRow(int row);
+    void RefreshHistoryButtons();
+
+    std::shared_ptr<CRecogCtrl> ctrl_;
+    QStackedWidget* mainTab_ = nullptr;
+    QStackedWidget* addImageTab_ = nullptr;
+    QStackedWidget* addImageIcoTab_ = nullptr;
+    QStackedWidget* idCardFTab_ = nullptr;
+    QStackedWidget* idCardBTab_ = nullptr;
+    QStackedWidget* recoGifTab_ = nullptr;
+    QListWidget* fileList_ = nullptr;
+    QWidget* categoryHor_ = nullptr;
+    QWidget* selecCon_ = nullptr;
+
+    QPointer<QSystemTrayIcon> tray_;
+    LoginCheckClock loginCheck_;
+    HistoryList history_;
+    std::filesystem::path historyFile_;
+    FileChooser chooser_;
+    std::wstring lognPictureDescription_ = L"file='Main\\login.png' dest='0,0,26,26'";
+};
+
+}  // namespace nimbus

@@ -1,0 +1,191 @@
+// The main window's side of the job and the web service: progress, completion, account,
+// upgrade and login-status replies, the avatar.
+
+#include <json/value.h>
+#include <QWidget>
+
+#include "account/User.h"
+#include "platform/BuiltinSettings.h"
+#include "platform/Messages.h"
+#include "platform/StringUtil.h"
+#include "platform/skin/ControlText.h"
+#include "recognition/job/RecogCtrl.h"
+#include "service/HttpAction.h"
+#include "service/ServiceRequests.h"
+#include "service/Statistics.h"
+#include "ui/MainWnd.h"
+#include "ui/MessageWnd.h"
+#include "ui/RecogErrorTipWnd.h"
+#include "ui/shell/DesktopActions.h"
+#include "ui/shell/JobMessages.h"
+#include "ui/shell/RoundAvatar.h"
+
+namespace fs = std::filesystem;
+
+namespace nimbus {
+
+namespace {
+
+// A reply counts when it could be read and says success.
+bool GoodReply(const platform::PostedMessage& message, Json::Value& reply, bool* readable = nullptr) {
+    std::string error;
+    const bool read = service::HttpAction::ReadReply(message, reply, error);
+    if (readable) {
+        *readable = read;
+    }
+    return read && reply.isObject() && reply["success"].isBool() && reply["success"].asBool();
+}
+
+}  // namespace
+
+void CMainWnd::HandlePostedMessage(const platform::PostedMessage& message) {
+    switch (message.message) {
+        case WM_RECOG_PROGRESS:
+            OnProgress(platform::MessageAs<ProgressInfo>(message));
+            return;
+        case WM_RECOG_DONE:
+            OnRecognitionDone(static_cast<int>(message.lParam));
+            return;
+        case WM_DOWNLOAD_DONE:
+            if (const auto* saved = platform::MessageAs<std::string>(message); saved && message.lParam == 1) {
+                OnAvatarDownloaded(*saved);
+            }
+            return;
+        case WM_USER_INFO_REPLY:
+            OnUserInfoReply(message);
+            return;
+        case WM_UPGRADE_REPLY:
+            OnUpgradeReply(message);
+            return;
+        case WM_LOGIN_STATUS_REPLY:
+            OnLoginStatusReply(message);
+            return;
+        default:
+            CXMLWnd::HandlePostedMessage(message);
+    }
+}
+
+void CMainWnd::OnProgress(const ProgressInfo* progress) {
+    if (!progress) {
+        return;
+    }
+    std::optional<std::wstring> text = ProgressText(*ctrl_, *progress);
+    if (text) {
+        if (QWidget* label = FindControl(L"recoLab")) {
+            skin::SetTextOf(label, *text);
+        }
+    }
+}
+
+void CMainWnd::OnRecognitionDone(int type) {
+    AddHistoryItem(ctrl_->OutputPath(), true);
+    ShowResultPage();
+    if (type == IdCard) {
+        const std::wstring message = IdCardMessage(ctrl_->codes);
+        if (!message.empty()) {
+            ShowMessage(message);
+        }
+        return;
+    }
+    const std::wstring failures = FailureList(*ctrl_);
+    if (!failures.empty()) {
+        RecogErrrorTipWnd tip;
+        if (tip.Create(this, L"", skin::kStylePopupDialog, skin::kExToolWindow)) {
+            tip.SetText(failures);
+            tip.ShowModal();
+        }
+    }
+}
+
+void CMainWnd::OnAvatarDownloaded(const std::string& savedPath) {
+    auto user = User::GetInstance();
+    const fs::path target = user->GetDataFolder() / "nickphoto.png";
+    std::error_code ignored;
+    fs::remove(target, ignored);
+    if (savedPath.empty() || !MakeRoundAvatar(fs::path(savedPath), target)) {
+        // Nothing usable arrived: keep the stored picture, show the account anyway.
+        UpdateAccountDisplay(!user->NeedsLogin());
+        return;
+    }
+    user->SetNickPath(WideToAnsi(PathToWide(target)));
+    RemoveImage(PathToWide(target));
+    UpdateAccountDisplay(true);
+}
+
+void CMainWnd::OnUserInfoReply(const platform::PostedMessage& message) {
+    Json::Value reply;
+    auto user = User::GetInstance();
+    if (GoodReply(message, reply)) {
+        const Json::Value& result = reply["result"];
+        user->ApplyUserInfo(result);
+        const std::string photo = JsonText(result["photo"]);
+        if (!photo.empty()) {
+            service::Download(Handle(), 1, photo, "_ocrwximage.png", service::kNoProgressMessage);
+        } else {
+            UpdateAccountDisplay(!user->NeedsLogin());
+        }
+        if (message.lParam == 1) {
+            service::SendLoginStatistics();
+        }
+        return;
+    }
+    if (message.lParam == 1) {
+        UpdateAccountDisplay(!user->NeedsLogin());
+    }
+}
+
+void CMainWnd::OnUpgradeReply(const platform::PostedMessage& message) {
+    Json::Value reply;
+    bool readable = false;
+    if (GoodReply(message, reply, &readable)) {
+        const std::wstring text = Utf8ToWide(JsonText(reply["msg"]));
+        if (ShowMessageBox(Widget(), text, L"发现新版本") == kMsgBoxLeft) {
+            // The update window comes with a later version; until then the home page has the
+            // new version.
+            OpenHomePage();
+        }
+        return;
+    }
+    if (readable && message.lParam == 0) {
+        ShowMessage(L"您的软件当前已经是最新版。");
+    }
+}
+
+void CMainWnd::OnLoginStatusReply(const platform::PostedMessage& message) {
+    Json::Value reply;
+    if (!GoodReply(message, reply)) {
+        return;
+    }
+    auto user = User::GetInstance();
+    if (user->OpenKeyDiffers(JsonText(reply["open_key"]))) {
+        user->ClearUserData();
+        UpdateAccountDisplay(false);
+        ShowMessage(L"账户在其它设备登录，请重新登录！");
+    }
+}
+
+void CMainWnd::CheckLoginStatus() {
+    if (loginCheck_.Due(!User::GetInstance()->NeedsLogin())) {
+        service::RequestLoginStatus(Handle());
+    }
+}
+
+void CMainWnd::UpdateAccountDisplay(bool loggedIn) {
+    auto user = User::GetInstance();
+    const AccountDisplay display =
+        AccountDisplayOf(loggedIn, AnsiToWide(user->GetNickPath()), AnsiToWide(user->GetUserName()));
+    if (QWidget* head = FindControl(L"loginBtn")) {
+        skin::SetBkImageOf(head, display.headImage);
+        skin::SetToolTipOf(head, display.headTip);
+        head->setAccessibleName(QString::fromStdWString(display.headTip));
+    }
+    if (QWidget* name = FindControl(L"LognBtn1")) {
+        skin::SetTextOf(name, display.nameText);
+        skin::SetToolTipOf(name, display.nameTip);
+        name->setAccessibleName(QString::fromStdWString(display.nameText));
+        lognPictureDescription_ = ReplaceImageFile(lognPictureDescription_, display.namePicture);
+        skin::SetBkImageOf(name, lognPictureDescription_);
+    }
+}
+
+}  // namespace nimbus

@@ -1,0 +1,135 @@
+// The main window's place on the desktop: tray icon, menus, showing and hiding, and the menu
+// entries' actions.
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QSystemTrayIcon>
+#include <QUrl>
+#include <QWidget>
+
+#include "account/User.h"
+#include "platform/BuiltinSettings.h"
+#include "recognition/job/RecogCtrl.h"
+#include "service/ServiceRequests.h"
+#include "ui/MainWnd.h"
+#include "ui/MenuWnd.h"
+#include "ui/MessageWnd.h"
+#include "ui/RecogOutputSettings.h"
+#include "ui/SetAttrWnd.h"
+
+namespace nimbus {
+
+namespace {
+
+QIcon ProgramIcon() {
+    return QIcon(QStringLiteral(":/skin/Main/appIcon.png"));
+}
+
+}  // namespace
+
+void CMainWnd::SetUpTray() {
+    Widget()->setWindowIcon(ProgramIcon());
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        return;
+    }
+    tray_ = new QSystemTrayIcon(ProgramIcon());
+    tray_->setToolTip(QString::fromStdWString(kMainWindowTitle));
+    QObject::connect(tray_, &QSystemTrayIcon::activated, Widget(),
+                     [this](QSystemTrayIcon::ActivationReason why) {
+                         switch (why) {
+                             case QSystemTrayIcon::Context:
+                                 OpenTrayMenu();
+                                 break;
+                             // Many Linux panels only report single clicks: both bring the window back.
+                             case QSystemTrayIcon::DoubleClick:
+                             case QSystemTrayIcon::Trigger:
+                                 ShowNormalInFront();
+                                 break;
+                             default:
+                                 break;
+                         }
+                     });
+    tray_->show();
+}
+
+void CMainWnd::SetUpShortcuts() {
+    // The keys themselves are read in HandleWidgetEvent; the tooltips say where they are.
+    if (QWidget* add = FindControl(L"AddFileBtn")) {
+        add->setToolTip(QStringLiteral("添加文件 (Ctrl+O)"));
+    }
+    if (QWidget* copy = FindControl(L"copyBtn")) {
+        copy->setToolTip(QStringLiteral("复制到剪切板 (Ctrl+C)"));
+    }
+}
+
+void CMainWnd::ShowNormalInFront() {
+    QWidget* window = Widget();
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void CMainWnd::HideToTray() {
+    if (tray_ && tray_->isVisible()) {
+        Widget()->hide();
+    } else {
+        // No tray to come back from: minimise, so the window is never lost.
+        Widget()->showMinimized();
+    }
+}
+
+void CMainWnd::OpenMainMenu(QWidget* button, MenuAlign align) {
+    if (!button) {
+        return;
+    }
+    const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+    CMenuTipWnd menu(MenuAnchorUnder(onScreen, align), align);
+    if (!menu.Create(nullptr, L"", skin::kStyleOverlapped | skin::kStyleVisible,
+                     skin::kExTopmost | skin::kExToolWindow)) {
+        return;
+    }
+    RunMainMenu(menu.ShowModal());
+}
+
+void CMainWnd::OpenTrayMenu() {
+    CTrayMenuWnd menu(QCursor::pos());
+    if (!menu.Create(nullptr, L"", skin::kStylePopup, skin::kExTopmost | skin::kExToolWindow)) {
+        return;
+    }
+    RunTrayMenu(menu.ShowModal());
+}
+
+void CMainWnd::OpenSettings() {
+    CRecogOutputSettings settings(*ctrl_);
+    CSetAttrWnd window(settings);
+    if (window.Create(this, L"设置", skin::kStylePopupDialog, skin::kExToolWindow)) {
+        window.ShowModal();
+    }
+}
+
+void CMainWnd::OpenFeedback() {
+    ShowMessage(kNotAvailableYet);  // the feedback window comes with a later version
+}
+
+void CMainWnd::OpenHomePage() {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(settings::HomePage())));
+}
+
+void CMainWnd::CheckForUpgrade() {
+    service::RequestUpgrade(Handle(), false);
+}
+
+void CMainWnd::OpenChat() {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(settings::ChatLink())));
+}
+
+void CMainWnd::Logout() {
+    service::SendLogout();
+    User::GetInstance()->ClearUserData();
+    UpdateAccountDisplay(false);
+}
+
+}  // namespace nimbus
