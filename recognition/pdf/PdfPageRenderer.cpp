@@ -117,16 +117,6 @@ bool PdfPageRenderer::Fit(const Limits& limits) {
             static_cast<int>(std::min<std::int64_t>(box.x1, static_cast<std::int64_t>(box.x0) + maxSide));
         box.y1 =
             static_cast<int>(std::min<std::int64_t>(box.y1, static_cast<std::int64_t>(box.y0) + maxSide));
-        // ... and may take the pixel count just past the budget: drop the partial edge pixels.
-        const std::int64_t w = static_cast<std::int64_t>(box.x1) - box.x0;
-        const std::int64_t h = static_cast<std::int64_t>(box.y1) - box.y0;
-        if (limits.maxArea > 0 && w > 0 && h > 0 && w * h > limits.maxArea) {
-            if (w >= h) {
-                box.x1 = static_cast<int>(box.x0 + limits.maxArea / h);
-            } else {
-                box.y1 = static_cast<int>(box.y0 + limits.maxArea / w);
-            }
-        }
     }
     // Rounding outwards may also take the pixel count a little over its limit: shrink a hair.
     for (int tries = 0;
