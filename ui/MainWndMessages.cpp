@@ -9,6 +9,7 @@
 #include "platform/Messages.h"
 #include "platform/StringUtil.h"
 #include "platform/skin/ControlText.h"
+#include "recognition/job/JobReport.h"
 #include "recognition/job/RecogCtrl.h"
 #include "service/HttpAction.h"
 #include "service/ServiceRequests.h"
@@ -17,7 +18,6 @@
 #include "ui/MessageWnd.h"
 #include "ui/RecogErrorTipWnd.h"
 #include "ui/shell/DesktopActions.h"
-#include "recognition/job/JobReport.h"
 #include "ui/shell/RoundAvatar.h"
 
 namespace fs = std::filesystem;
