@@ -78,8 +78,15 @@ void CMainWnd::OnProgress(const ProgressInfo* progress) {
 }
 
 void CMainWnd::OnRecognitionDone(int type) {
-    AddHistoryItem(ctrl_->OutputPath(), true);
+    // The texts are on the result page either way; only a file that exists is remembered.
+    const bool saved = ctrl_->OutputError().empty();
+    if (saved) {
+        AddHistoryItem(ctrl_->OutputPath(), true);
+    }
     ShowResultPage();
+    if (!saved) {
+        ShowMessage(kOutputNotSavedText + Utf8ToWide(ctrl_->OutputError()));
+    }
     if (type == IdCard) {
         const std::wstring message = IdCardMessage(ctrl_->codes);
         if (!message.empty()) {
