@@ -34,13 +34,6 @@ void PdfDocument::Close() noexcept {
     context_.Reset();
 }
 
-void PdfDocument::ReleaseCachedResources() noexcept {
-    if (context_) {
-        fz_empty_store(context_.Get());
-        fz_purge_glyph_cache(context_.Get());
-    }
-}
-
 bool PdfDocument::NeedsPassword() const {
     if (!document_) {
         return false;

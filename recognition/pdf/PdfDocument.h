@@ -36,13 +36,6 @@ public:
 
     PdfPageRenderer& Renderer() noexcept { return renderer_; }
 
-    // Drops what MuPDF keeps cached between pages (decoded pictures, fonts, rendered glyphs)
-    // that no loaded page is using. The resource store would otherwise fill its 256 MiB with
-    // the decoded scans of earlier pages, which a page loop never draws again. The glyph
-    // cache goes too, since it keeps the fonts of the emptied store alive beside the ones
-    // the next page loads afresh.
-    void ReleaseCachedResources() noexcept;
-
 private:
     ContextHolder context_;
     DocumentHolder document_;
