@@ -10,7 +10,7 @@ namespace nimbus::recognition {
 // Resource store limit of every context: 32 MiB. The store keeps fonts and decoded pictures
 // for the pages that follow; MuPDF evicts the least recently used beyond the limit, so a
 // long scanned document never holds more than about one page's pictures at a time.
-inline constexpr size_t kPdfStoreLimit = 32u << 20;
+inline constexpr size_t kPdfStoreLimit = 4u << 20;
 
 // A context with the document handlers registered, anti-aliasing level 8, the system font
 // loaders installed and MuPDF's own warning and error printing silenced (failures reach the

@@ -28,6 +28,13 @@ std::int32_t PdfDocument::Open(const std::filesystem::path& path) {
     return kOpened;
 }
 
+void PdfDocument::DropUnusedResources() noexcept {
+    if (context_) {
+        fz_empty_store(context_.Get());
+        fz_purge_glyph_cache(context_.Get());
+    }
+}
+
 void PdfDocument::Close() noexcept {
     renderer_.Bind(nullptr, nullptr);
     document_.Reset();

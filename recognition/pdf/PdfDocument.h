@@ -36,6 +36,12 @@ public:
 
     PdfPageRenderer& Renderer() noexcept { return renderer_; }
 
+    // Drops what MuPDF keeps between pages (decoded pictures, fonts, drawn glyphs) that no
+    // loaded page uses. A page loop calls it after a scanned page: its decoded picture is
+    // never drawn again. The glyph cache goes too, since it keeps the dropped fonts alive
+    // beside the ones the next page loads afresh.
+    void DropUnusedResources() noexcept;
+
 private:
     ContextHolder context_;
     DocumentHolder document_;

@@ -126,10 +126,17 @@ void RenderOnePage(PdfDocument& document, const PdfPageOptions& options,
     const int index = page.number - 1;
     const bool loaded =
         options.servicePages ? renderer.LoadPage(1.0f, 1.0f, index, 0) : LoadForOcr(renderer, index);
+    // A scanned page's decoded picture is of no use to the next page; fonts and glyphs of a
+    // typeset document are, and stay within the store's bound.
+    bool scanned = false;
     if (loaded) {
         page.pixels = RenderImage(renderer, memory);
+        scanned = renderer.PictureDpi() > 0;
     }
     renderer.ReleasePage();
+    if (scanned) {
+        document.DropUnusedResources();
+    }
     if (page.pixels.isNull()) {
         page.problem = "the page cannot be rendered";
         return;
