@@ -7,9 +7,9 @@
 
 namespace nimbus::recognition {
 
-// Resource store limit of every context: 32 MiB. The store keeps fonts and decoded pictures
-// for the pages that follow; MuPDF evicts the least recently used beyond the limit, so a
-// long scanned document never holds more than about one page's pictures at a time.
+// Resource store limit of every context: 4 MiB. The store keeps the fonts and small pictures
+// a typeset document draws on page after page; MuPDF evicts the least recently used beyond
+// the limit. The page loop empties it after a scanned page, whose picture no page needs again.
 inline constexpr size_t kPdfStoreLimit = 4u << 20;
 
 // A context with the document handlers registered, anti-aliasing level 8, the system font
