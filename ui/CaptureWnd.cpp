@@ -175,7 +175,10 @@ void CaptureWnd::CloseLater() {
 }
 
 bool ScreenCapture::GrabScreen() {
-    frozen_ = capture::FreezeDesktop();
+    frozen_ = source_ ? source_() : capture::FrozenDesktop();
+    if (frozen_.desktop.IsNull() && frozen_.failure.empty()) {
+        frozen_.failure = L"截图未完成：无法读取屏幕画面。";
+    }
     return !frozen_.desktop.IsNull();
 }
 
@@ -187,8 +190,10 @@ void ScreenCapture::RunModal() {
     CaptureWnd window(frozen_);
     window.RunModal();
     if (window.Chosen()) {
-        resultPath_ = capture::SaveRegion(frozen_.desktop.image, *window.Chosen(), capture::CaptureFolder(),
-                                          std::time(nullptr));
+        const std::filesystem::path folder = capture::CaptureFolder();
+        capture::RemoveCaptures(folder);  // the previous capture's job is over
+        resultPath_ =
+            capture::SaveRegion(frozen_.desktop.image, *window.Chosen(), folder, std::time(nullptr));
     }
 }
 

@@ -8,8 +8,10 @@
 #include <QImage>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "ui/capture/CaptureSelection.h"
 #include "ui/capture/DesktopGrab.h"
@@ -56,6 +58,9 @@ private:
 // region as a JPEG in the capture folder.
 class ScreenCapture {
 public:
+    using DesktopSource = std::function<capture::FrozenDesktop()>;
+    explicit ScreenCapture(DesktopSource source = capture::FreezeDesktop) : source_(std::move(source)) {}
+
     // False when there is no picture of the desktop; Failure() says why.
     bool GrabScreen();
     const std::wstring& Failure() const { return frozen_.failure; }
@@ -64,6 +69,7 @@ public:
     const std::filesystem::path& ResultPath() const { return resultPath_; }
 
 private:
+    DesktopSource source_;
     capture::FrozenDesktop frozen_;
     std::filesystem::path resultPath_;
 };

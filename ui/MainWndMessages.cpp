@@ -80,6 +80,10 @@ void CMainWnd::OnProgress(const ProgressInfo* progress) {
 void CMainWnd::OnRecognitionDone(int type) {
     AddHistoryItem(ctrl_->OutputPath(), true);
     ShowResultPage();
+    if (copyCaptureText_) {
+        copyCaptureText_ = false;
+        CopyCapturedText();
+    }
     if (type == IdCard) {
         const std::wstring message = IdCardMessage(ctrl_->codes);
         if (!message.empty()) {

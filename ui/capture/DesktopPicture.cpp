@@ -179,6 +179,18 @@ fs::path CaptureFolder() {
     return folder;
 }
 
+void RemoveCaptures(const fs::path& folder) {
+    if (folder.empty()) {
+        return;
+    }
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() == ".jpg" && it->is_regular_file(error) && !it->is_symlink(error)) {
+            fs::remove(it->path(), error);
+        }
+    }
+}
+
 fs::path SaveRegion(const QImage& desktop, const QRect& pixels, const fs::path& folder, std::time_t seconds) {
     const QRect region = pixels.intersected(desktop.rect());
     if (folder.empty() || IsTooSmallToCapture(region.size())) {

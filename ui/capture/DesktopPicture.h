@@ -54,6 +54,9 @@ void DrawDesktop(QPainter& painter, const DesktopPicture& desktop, const QImage&
 // The capture's folder inside the private temporary folder; empty when that is refused.
 std::filesystem::path CaptureFolder();
 
+// Removes the pictures of earlier captures from that folder.
+void RemoveCaptures(const std::filesystem::path& folder);
+
 // Cuts `pixels` (picture pixels) out of `desktop` and saves it as a JPEG named by `seconds`
 // ("1700000000.jpg", "1700000000-2.jpg" when taken) in `folder`. The file is created new,
 // never over an existing one. Empty path when the region is too small, or the file cannot
