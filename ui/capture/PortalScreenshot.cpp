@@ -72,7 +72,8 @@ PortalPicture PortalScreenshot(QDBusConnection bus, int timeoutMs) {
     options.insert(QStringLiteral("interactive"), false);
     options.insert(QStringLiteral("modal"), true);
     call << QString() << options;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
+    // Windows keep drawing while the portal answers.
+    const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         bus.disconnect(kPortalService, requestPath, kRequestInterface, QStringLiteral("Response"), &response,
                        slot);
