@@ -43,19 +43,28 @@ void CaptureWnd::RunModal() {
     raise();
     activateWindow();
     setFocus();
-    // An override-redirect window gets no focus from the window manager: take the keyboard,
-    // so Escape always reaches it.
-    if (QWindow* window = windowHandle()) {
-        window->setKeyboardGrabEnabled(true);
-    }
+    GrabKeyboard();
     if (isVisible()) {
         loop.exec();
     }
     loop_ = nullptr;
-    if (QWindow* window = windowHandle()) {
+    if (QWindow* window = windowHandle(); window && keyboardGrabbed_) {
         window->setKeyboardGrabEnabled(false);
     }
+    keyboardGrabbed_ = false;
     hide();
+}
+
+// An override-redirect window gets no focus from the window manager: it takes the keyboard,
+// so Escape always reaches it. X11 refuses the grab until the window is on the screen, so it
+// is tried again on the first paints.
+void CaptureWnd::GrabKeyboard() {
+    QWindow* window = windowHandle();
+    if (keyboardGrabbed_ || !window || grabAttempts_ >= 5) {
+        return;
+    }
+    ++grabAttempts_;
+    keyboardGrabbed_ = window->setKeyboardGrabEnabled(true);
 }
 
 QRect CaptureWnd::SelectionPixels() const {
@@ -90,6 +99,9 @@ std::optional<QRect> CaptureWnd::WindowUnderMouse(QPoint at) {
 }
 
 void CaptureWnd::paintEvent(QPaintEvent*) {
+    if (loop_) {
+        GrabKeyboard();
+    }
     QPainter painter(this);
     const QRect area = frozen_.windowArea;
     painter.fillRect(rect(), Qt::black);

@@ -45,6 +45,7 @@ protected:
 private:
     std::optional<QRect> WindowUnderMouse(QPoint at);
     void CloseLater();
+    void GrabKeyboard();
 
     capture::FrozenDesktop frozen_;
     QImage dimmed_;
@@ -52,6 +53,8 @@ private:
     std::optional<QRect> hoverPixels_;  // the exact pixels of the outlined window
     std::optional<QRect> chosen_;
     QEventLoop* loop_ = nullptr;
+    bool keyboardGrabbed_ = false;
+    int grabAttempts_ = 0;
 };
 
 // One capture as the main window runs it: freeze the desktop, let the user choose, save the

@@ -366,10 +366,14 @@ void CMainWnd::StartRecognition() {
 }
 
 void CMainWnd::StartScreenshot() {
+    if (capturing_) {
+        return;  // one capture at a time: a second shortcut press while choosing is dropped
+    }
     if (IsRecognizing() || ctrl_->IsRunning()) {
         copyCaptureText_ = false;
         return;
     }
+    capturing_ = true;
     ctrl_->ClearFiles();
     QWidget* widget = Widget();
     const bool wasShown = widget->isVisible() && !widget->isMinimized();
@@ -379,6 +383,7 @@ void CMainWnd::StartScreenshot() {
     if (grabbed) {
         capture.RunModal();
     }
+    capturing_ = false;
     // A shortcut capture leaves a window in the tray where it was; the notification tells.
     if (wasShown || !copyCaptureText_ || !grabbed) {
         ShowNormalInFront();
@@ -398,6 +403,9 @@ void CMainWnd::StartScreenshot() {
 }
 
 void CMainWnd::StartShortcutCapture() {
+    if (capturing_) {
+        return;
+    }
     if (IsRecognizing() || ctrl_->IsRunning()) {
         ShowNormalInFront();
         return;

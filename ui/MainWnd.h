@@ -154,6 +154,7 @@ private:
     FileChooser chooser_;
     DesktopSource desktopSource_;
     bool copyCaptureText_ = false;  // the running job came from a shortcut capture
+    bool capturing_ = false;        // a capture is on the screen (a second request waits for none)
     std::wstring lognPictureDescription_ = L"file='Main\\login.png' dest='0,0,26,26'";
 };
 

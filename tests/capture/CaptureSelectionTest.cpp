@@ -3,10 +3,12 @@
 #include <QPoint>
 #include <QRect>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ui/capture/CaptureNotice.h"
 #include "ui/capture/CaptureSelection.h"
 #include "ui/capture/WindowTree.h"
 
@@ -117,6 +119,28 @@ TEST(WindowTree, TheInnermostWindowOfTheTopmostOneIsFound) {
     EXPECT_EQ(capture::WindowAt(windows, {100, 20}), QRect(0, 0, 800, 40));
     EXPECT_EQ(capture::WindowAt(windows, {100, 200}), QRect(0, 40, 800, 560));
     EXPECT_EQ(capture::WindowAt(windows, {900, 20}), std::nullopt);
+}
+
+TEST(CaptureNotice, SaysHowMuchWasCopiedAndTheFirstLine) {
+    struct Case {
+        std::wstring text;
+        const char* summary;
+        QString body;
+    };
+    const Case cases[] = {
+        {L"\n  \nHello 世界\nsecond line\n", "已复制25个字符到剪切板", QStringLiteral("Hello 世界")},
+        {L"a\U0001F600", "已复制2个字符到剪切板",
+         QStringLiteral("a\U0001F600")},  // one emoji is one character
+        {std::wstring(100, L'x'), "已复制100个字符到剪切板",
+         QString(80, QLatin1Char('x')) + QStringLiteral("…")},
+        {L" \n\t", "未识别到文字", QString()},
+        {L"", "未识别到文字", QString()},
+    };
+    for (const Case& c : cases) {
+        const capture::Notice notice = capture::CopiedTextNotice(c.text);
+        EXPECT_EQ(notice.summary, QString::fromUtf8(c.summary));
+        EXPECT_EQ(notice.body, c.body);
+    }
 }
 
 }  // namespace
