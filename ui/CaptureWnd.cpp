@@ -206,6 +206,9 @@ void ScreenCapture::RunModal() {
         capture::RemoveCaptures(folder);  // the previous capture's job is over
         resultPath_ =
             capture::SaveRegion(frozen_.desktop.image, *window.Chosen(), folder, std::time(nullptr));
+        if (resultPath_.empty()) {
+            frozen_.failure = L"截图未能保存：临时文件夹无法写入。";
+        }
     }
 }
 

@@ -64,7 +64,8 @@ public:
     using DesktopSource = std::function<capture::FrozenDesktop()>;
     explicit ScreenCapture(DesktopSource source = capture::FreezeDesktop) : source_(std::move(source)) {}
 
-    // False when there is no picture of the desktop; Failure() says why.
+    // False when there is no picture of the desktop; Failure() says why (also when a chosen
+    // region could not be saved).
     bool GrabScreen();
     const std::wstring& Failure() const { return frozen_.failure; }
     void RunModal();

@@ -385,10 +385,10 @@ void CMainWnd::StartScreenshot() {
     }
     capturing_ = false;
     // A shortcut capture leaves a window in the tray where it was; the notification tells.
-    if (wasShown || !copyCaptureText_ || !grabbed) {
+    if (wasShown || !copyCaptureText_ || !capture.Failure().empty()) {
         ShowNormalInFront();
     }
-    if (!grabbed) {
+    if (!capture.Failure().empty()) {
         ShowMessage(capture.Failure());
     }
     if (!capture.ResultPath().empty()) {
