@@ -24,6 +24,7 @@
 #include "platform/Settings.h"
 #include "platform/StringUtil.h"
 #include "platform/skin/ControlText.h"
+#include "recognition/job/JobReport.h"
 #include "recognition/job/RecogCtrl.h"
 #include "service/ServiceRequests.h"
 #include "ui/CaptureWnd.h"
@@ -33,7 +34,6 @@
 #include "ui/capture/CaptureNotice.h"
 #include "ui/shell/DesktopActions.h"
 #include "ui/shell/InputFiles.h"
-#include "ui/shell/JobMessages.h"
 #include "ui/shell/ModeTable.h"
 
 namespace fs = std::filesystem;
@@ -53,6 +53,9 @@ const FileFilters kPictureFilters = {
     {L"BMP 图片(*.bmp)", L"*.bmp"},
 };
 const FileFilters kPdfFilters = {{L"PDF 文件(*.pdf)", L"*.pdf"}};
+
+constexpr const wchar_t* kRecognizingText = L"正在识别...";
+constexpr const wchar_t* kScreenshotRecognizingText = L"已截图成功，正在识别...";
 
 const wchar_t* const kModeButtons[] = {L"picOpt", L"scrOpt", L"ticketOpt", L"pic2wordOpt", L"pdfOcrOpt"};
 
