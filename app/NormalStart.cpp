@@ -76,8 +76,7 @@ void Serve(CMainWnd& window, const InstanceRequest& request) {
             window.OpenFiles(request.files);
             break;
         case InstanceRequest::Kind::Capture:
-            window.ShowNormalInFront();
-            window.StartScreenshot();
+            window.StartShortcutCapture();
             break;
     }
 }

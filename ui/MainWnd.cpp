@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -26,9 +27,11 @@
 #include "recognition/job/JobReport.h"
 #include "recognition/job/RecogCtrl.h"
 #include "service/ServiceRequests.h"
+#include "ui/CaptureWnd.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageWnd.h"
 #include "ui/TipWnd.h"
+#include "ui/capture/CaptureNotice.h"
 #include "ui/shell/DesktopActions.h"
 #include "ui/shell/InputFiles.h"
 #include "ui/shell/ModeTable.h"
@@ -56,6 +59,14 @@ constexpr const wchar_t* kScreenshotRecognizingText = L"已截图成功，正在
 
 const wchar_t* const kModeButtons[] = {L"picOpt", L"scrOpt", L"ticketOpt", L"pic2wordOpt", L"pdfOcrOpt"};
 
+// The screens as they are once the hidden window is gone: the compositor needs a moment.
+capture::FrozenDesktop DesktopAfterHiding() {
+    QEventLoop settle;
+    QTimer::singleShot(200, &settle, &QEventLoop::quit);
+    settle.exec(QEventLoop::ExcludeUserInputEvents);
+    return capture::FreezeDesktop();
+}
+
 std::vector<fs::path> ToPaths(const std::vector<std::wstring>& chosen) {
     std::vector<fs::path> paths;
     for (const std::wstring& one : chosen) {
@@ -67,7 +78,10 @@ std::vector<fs::path> ToPaths(const std::vector<std::wstring>& chosen) {
 }  // namespace
 
 CMainWnd::CMainWnd()
-    : CXMLWnd(L"MainWnd.xml"), ctrl_(CRecogCtrl::GetInstance()), historyFile_(HistoryList::DefaultFile()) {
+    : CXMLWnd(L"MainWnd.xml"),
+      ctrl_(CRecogCtrl::GetInstance()),
+      historyFile_(HistoryList::DefaultFile()),
+      desktopSource_(DesktopAfterHiding) {
     chooser_ = [this](bool pdf, bool multi) {
         std::vector<std::wstring> chosen;
         SelectOpenFiles(chosen, pdf ? kPdfFilters : kPictureFilters, Widget(), multi);
@@ -355,12 +369,57 @@ void CMainWnd::StartRecognition() {
 }
 
 void CMainWnd::StartScreenshot() {
+    if (capturing_) {
+        return;  // one capture at a time: a second shortcut press while choosing is dropped
+    }
+    if (IsRecognizing() || ctrl_->IsRunning()) {
+        copyCaptureText_ = false;
+        return;
+    }
+    capturing_ = true;
     ctrl_->ClearFiles();
-    // The capture window is not part of this version yet: say so and go back to pictures.
-    ShowMessage(kNotAvailableYet);
+    QWidget* widget = Widget();
+    const bool wasShown = widget->isVisible() && !widget->isMinimized();
+    widget->hide();
+    ScreenCapture capture(desktopSource_);
+    const bool grabbed = capture.GrabScreen();
+    if (grabbed) {
+        capture.RunModal();
+    }
+    capturing_ = false;
+    // A shortcut capture leaves a window in the tray where it was; the notification tells.
+    if (wasShown || !copyCaptureText_ || !capture.Failure().empty()) {
+        ShowNormalInFront();
+    }
+    if (!capture.Failure().empty()) {
+        ShowMessage(capture.Failure());
+    }
+    if (!capture.ResultPath().empty()) {
+        ctrl_->AddFiles({capture.ResultPath()});
+        StartRecognition();
+        return;
+    }
+    copyCaptureText_ = false;
     if (QWidget* picture = FindControl(L"picOpt")) {
         SendNotify(picture, L"click");
     }
+}
+
+void CMainWnd::StartShortcutCapture() {
+    if (capturing_) {
+        return;
+    }
+    if (IsRecognizing() || ctrl_->IsRunning()) {
+        ShowNormalInFront();
+        return;
+    }
+    if (categoryHor_) {
+        categoryHor_->setVisible(false);
+    }
+    SelectMode(Screenshot);
+    MoveHighlight(L"scrOpt");
+    copyCaptureText_ = true;
+    StartScreenshot();
 }
 
 void CMainWnd::CopyResult() {
@@ -375,6 +434,19 @@ void CMainWnd::CopyResult() {
         bool dontAskAgain = false;
         ShowTip(Widget(), L"已成功复制到剪切板。", false, &dontAskAgain);
         config::SetCopyToClipboardTip(!dontAskAgain);
+    }
+}
+
+void CMainWnd::CopyCapturedText() {
+    QWidget* box = FindControl(L"recoEndTxt");
+    const std::wstring text = box ? skin::TextOf(box) : std::wstring();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard && !text.empty()) {
+        clipboard->setText(QString::fromStdWString(text));
+    }
+    const capture::Notice notice = capture::CopiedTextNotice(text);
+    if (!capture::SendDesktopNotice(notice) && tray_) {
+        tray_->showMessage(notice.summary, notice.body);
     }
 }
 

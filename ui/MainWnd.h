@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/XMLWnd.h"
+#include "ui/capture/DesktopGrab.h"
 #include "ui/shell/AccountDisplay.h"
 #include "ui/shell/HistoryList.h"
 #include "ui/shell/MenuActions.h"
@@ -56,6 +57,9 @@ public:
 
     void StartRecognition();
     void StartScreenshot();
+    // A capture asked for from outside (a desktop shortcut running "nimbus-ocr --capture"):
+    // the recognised text goes to the clipboard and a desktop notification says so.
+    void StartShortcutCapture();
     void CopyResult();
 
     // History.
@@ -79,6 +83,9 @@ public:
     void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     void SetLoginClock(LoginCheckClock::Clock clock) { loginCheck_ = LoginCheckClock(std::move(clock)); }
     void SetHistoryFile(std::filesystem::path file) { historyFile_ = std::move(file); }
+    // Where a capture's frozen desktop comes from (the screens, after the window is gone).
+    using DesktopSource = std::function<capture::FrozenDesktop()>;
+    void SetDesktopSource(DesktopSource source) { desktopSource_ = std::move(source); }
 
     // The menus' actions (also used by the tray).
     void RunMainMenu(int code) { RunMainMenuChoice(code, *this); }
@@ -115,6 +122,7 @@ private:
     void OpenTrayMenu();
     void OpenResultDocument();
     void ShowMessage(const std::wstring& text, const std::wstring& title = L"提示");
+    void CopyCapturedText();
 
     void OnProgress(const ProgressInfo* progress);
     void OnRecognitionDone(int type);
@@ -147,6 +155,9 @@ private:
     HistoryList history_;
     std::filesystem::path historyFile_;
     FileChooser chooser_;
+    DesktopSource desktopSource_;
+    bool copyCaptureText_ = false;  // the running job came from a shortcut capture
+    bool capturing_ = false;        // a capture is on the screen (a second request waits for none)
     std::wstring lognPictureDescription_ = L"file='Main\\login.png' dest='0,0,26,26'";
 };
 

@@ -84,6 +84,10 @@ void CMainWnd::OnRecognitionDone(int type) {
         AddHistoryItem(ctrl_->OutputPath(), true);
     }
     ShowResultPage();
+    if (copyCaptureText_) {
+        copyCaptureText_ = false;
+        CopyCapturedText();
+    }
     if (!saved) {
         ShowMessage(kOutputNotSavedText + Utf8ToWide(ctrl_->OutputError()));
     }

@@ -2,6 +2,9 @@
 // adding page, and a picture recognised by the embedded engine up to the result page.
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -10,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +28,7 @@
 #include "tests/ui/UiTestHelpers.h"
 #include "tools/sample/SampleText.h"
 #include "ui/MainWnd.h"
+#include "ui/capture/DesktopPicture.h"
 #include "ui/shell/ModeTable.h"
 
 namespace nimbus {
@@ -168,6 +174,152 @@ TEST_F(MainWindow, AnOutputFileThatCannotBeWrittenIsReportedAndNotRemembered) {
     EXPECT_EQ(Page(L"mainTab"), 2);
     EXPECT_TRUE(QString::fromStdWString(Text(L"recoEndTxt")).contains(QStringLiteral("quick brown fox")));
     EXPECT_TRUE(window.History().Paths().empty());
+}
+
+// A fixed desktop with the sample text at (120, 90) on a white screen.
+capture::FrozenDesktop SampleDesktop(QRect* textAt) {
+    const QImage text = RenderTextImage(SampleLines());
+    QImage screen(text.width() + 400, text.height() + 300, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    QPainter(&screen).drawImage(120, 90, text);
+    *textAt = QRect(QPoint(120, 90), text.size());
+    capture::FrozenDesktop frozen;
+    frozen.desktop = capture::ComposeDesktop({{QRect(QPoint(0, 0), screen.size()), screen}});
+    frozen.windowArea = frozen.desktop.LogicalArea();
+    return frozen;
+}
+
+// Runs `act` on the capture window once it shows (it runs its own loop inside the click).
+void WhenCaptureWindowShows(QObject* context, std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, act] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QStringLiteral("screenshotwnd") && top->isVisible()) {
+                poll->deleteLater();
+                poll->stop();
+                act(top);
+                return;
+            }
+        }
+    });
+    poll->start(1);
+}
+
+// Drags from 10 pixels above and left of `area` to 10 pixels below and right of it.
+void DragOver(QWidget* capture, const QRect& area) {
+    const QPoint from = area.topLeft() - QPoint(10, 10);
+    const QPoint to = area.topLeft() + QPoint(area.width() + 10, area.height() + 10);
+    QTest::mousePress(capture, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(capture, area.center());
+    QTest::mouseMove(capture, to);
+    QTest::mouseRelease(capture, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+TEST_F(MainWindow, ScreenshotModeRecognisesTheDraggedRegion) {
+    QRect textAt;
+    const capture::FrozenDesktop desktop = SampleDesktop(&textAt);
+    window.SetDesktopSource([&desktop] { return desktop; });
+    bool hiddenDuringCapture = false;
+    WhenCaptureWindowShows(window.Widget(), [&](QWidget* capture) {
+        hiddenDuringCapture = !window.Widget()->isVisible();
+        DragOver(capture, textAt);
+    });
+    Click(L"scrOpt");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(hiddenDuringCapture);
+    EXPECT_TRUE(window.Widget()->isVisible());
+    EXPECT_EQ(CRecogCtrl::GetInstance()->type, Screenshot);
+    EXPECT_EQ(Text(L"recoLab"), L"已截图成功，正在识别...");
+    ASSERT_EQ(CRecogCtrl::GetInstance()->FileCount(), 1u);
+    // The region, saved in the private capture folder and named by the time in seconds.
+    std::vector<fs::path> saved;
+    for (const auto& entry : fs::directory_iterator(capture::CaptureFolder())) {
+        saved.push_back(entry.path());
+    }
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.front().extension(), ".jpg");
+    EXPECT_GT(std::stoll(saved.front().stem().string()), 1700000000);
+    EXPECT_EQ(QImage(QString::fromStdString(saved.front().string())).size(), textAt.size() + QSize(20, 20));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return Page(L"mainTab") == 2; }, 120000));
+    const QString result = QString::fromStdWString(Text(L"recoEndTxt"));
+    EXPECT_TRUE(result.contains(QStringLiteral("quick brown fox"))) << result.toStdString();
+}
+
+TEST_F(MainWindow, ACancelledOrFailedScreenshotReturnsToPictureMode) {
+    struct Case {
+        const char* what;
+        bool desktopThere;
+        std::function<void(QWidget*)> act;
+    };
+    const Case cases[] = {
+        {"right button", true,
+         [](QWidget* capture) {
+             QTest::mousePress(capture, Qt::RightButton, Qt::NoModifier, {50, 50});
+         }},
+        {"Escape after a drag", true,
+         [](QWidget* capture) {
+             QTest::mousePress(capture, Qt::LeftButton, Qt::NoModifier, {50, 50});
+             QTest::mouseMove(capture, {300, 200});
+             QTest::keyClick(capture, Qt::Key_Escape);
+         }},
+        {"a one-pixel drag", true,
+         [](QWidget* capture) {
+             QTest::mousePress(capture, Qt::LeftButton, Qt::NoModifier, {50, 50});
+             QTest::mouseMove(capture, {300, 51});
+             QTest::mouseRelease(capture, Qt::LeftButton, Qt::NoModifier, {300, 51});
+         }},
+        {"no picture of the desktop", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QRect textAt;
+        capture::FrozenDesktop desktop = SampleDesktop(&textAt);
+        if (!c.desktopThere) {
+            desktop = capture::FrozenDesktop();
+            desktop.failure = L"截图未完成：桌面拒绝或取消了截图。";
+        }
+        window.SetDesktopSource([desktop] { return desktop; });
+        std::wstring message;
+        if (c.act) {
+            WhenCaptureWindowShows(window.Widget(), c.act);
+        } else {
+            QTimer::singleShot(0, window.Widget(), [&message] {
+                test::RunEventsUntil([] { return test::FindInShownWindow(L"leftbtn") != nullptr; });
+                if (QWidget* text = test::FindInShownWindow(L"contentlbl")) {
+                    message = skin::TextOf(text);
+                }
+                if (auto* ok = qobject_cast<QAbstractButton*>(test::FindInShownWindow(L"leftbtn"))) {
+                    ok->click();
+                }
+            });
+        }
+        Click(L"scrOpt");
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(CRecogCtrl::GetInstance()->type, Picture);
+        EXPECT_EQ(Page(L"mainTab"), 0);
+        EXPECT_EQ(CRecogCtrl::GetInstance()->FileCount(), 0);
+        EXPECT_TRUE(skin::IsSelected(window.FindControl(L"picOpt")));
+        EXPECT_EQ(window.FindControl(L"selecCon")->property("highlightOn").toString(),
+                  QStringLiteral("picOpt"));
+        EXPECT_TRUE(window.Widget()->isVisible());
+        if (!c.desktopThere) {
+            EXPECT_NE(message.find(L"桌面拒绝"), std::wstring::npos) << WideToUtf8(message);
+        }
+    }
+}
+
+TEST_F(MainWindow, AShortcutCapturePutsTheTextOnTheClipboard) {
+    QRect textAt;
+    const capture::FrozenDesktop desktop = SampleDesktop(&textAt);
+    window.SetDesktopSource([&desktop] { return desktop; });
+    QGuiApplication::clipboard()->clear();
+    WhenCaptureWindowShows(window.Widget(), [&](QWidget* capture) { DragOver(capture, textAt); });
+    window.StartShortcutCapture();
+    EXPECT_EQ(CRecogCtrl::GetInstance()->type, Screenshot);
+    ASSERT_TRUE(test::RunEventsUntil([&] { return Page(L"mainTab") == 2; }, 120000));
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains(QStringLiteral("quick brown fox"))) << copied.toStdString();
+    EXPECT_EQ(copied.toStdWString(), Text(L"recoEndTxt"));
 }
 
 }  // namespace

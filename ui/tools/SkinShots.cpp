@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "platform/skin/Window.h"
+#include "ui/CaptureWnd.h"
 #include "ui/MessageWnd.h"
 #include "ui/RecogErrorTipWnd.h"
 #include "ui/SetAttrWnd.h"
@@ -103,6 +107,63 @@ const Shot kShots[] = {
 #endif
 };
 
+// A fixed desktop for the capture window: a gradient with one text window on it, drawn at the
+// screen's real pixel density.
+QImage TestDesktop(QSize logical, qreal scale) {
+    QImage desktop(logical * scale, QImage::Format_RGB32);
+    QPainter painter(&desktop);
+    painter.scale(scale, scale);
+    QLinearGradient sky(0, 0, logical.width(), logical.height());
+    sky.setColorAt(0, QColor(38, 84, 124));
+    sky.setColorAt(1, QColor(120, 170, 200));
+    painter.fillRect(QRect(QPoint(0, 0), logical), sky);
+    const QRect editor(120, 90, 520, 330);
+    painter.fillRect(editor, Qt::white);
+    painter.fillRect(QRect(editor.topLeft(), QSize(editor.width(), 30)), QColor(230, 233, 238));
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(16);
+    painter.setFont(font);
+    painter.setPen(QColor(40, 40, 40));
+    const char* const lines[] = {"The quick brown fox jumps over the lazy dog.",
+                                 "截图识别：拖动鼠标选择区域。", "Pack my box with five dozen liquor jugs.",
+                                 "NimbusOCR 文字识别示例"};
+    int y = editor.top() + 70;
+    for (const char* line : lines) {
+        painter.drawText(editor.left() + 30, y, QString::fromUtf8(line));
+        y += 40;
+    }
+    return desktop;
+}
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button) {
+    QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button,
+                      type == QEvent::MouseMove ? Qt::LeftButton : button, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// The capture window over the test desktop, halfway through a drag over the text.
+bool ShootCaptureWindow(const QString& folder) {
+    const QSize logical(900, 560);
+    nimbus::capture::FrozenDesktop frozen;
+    frozen.desktop = nimbus::capture::ComposeDesktop(
+        {{QRect(QPoint(0, 0), logical), TestDesktop(logical, qApp->devicePixelRatio())}});
+    frozen.windowArea = frozen.desktop.LogicalArea();
+    nimbus::CaptureWnd window(frozen);
+    window.show();
+    SendMouse(&window, QEvent::MouseButtonPress, {560, 360}, Qt::LeftButton);
+    SendMouse(&window, QEvent::MouseMove, {300, 250}, Qt::NoButton);
+    SendMouse(&window, QEvent::MouseMove, {140, 130}, Qt::NoButton);
+    QApplication::processEvents();
+    const QString path = QDir(folder).filePath(QStringLiteral("CaptureWnd.png"));
+    if (!window.grab().save(path)) {
+        std::fprintf(stderr, "skinshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +190,9 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", qPrintable(path));
         window->Close();
+    }
+    if (!ShootCaptureWindow(folder)) {
+        ++failures;
     }
     return failures == 0 ? 0 : 1;
 }
