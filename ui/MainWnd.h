@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,11 @@ public:
     void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     void SetLoginClock(LoginCheckClock::Clock clock) { loginCheck_ = LoginCheckClock(std::move(clock)); }
     void SetHistoryFile(std::filesystem::path file) { historyFile_ = std::move(file); }
+    // Runs the login window; by default a modal CLoginWnd, returning the code it closed with.
+    using LoginRunner = std::function<int(CMainWnd& owner)>;
+    void SetLoginRunner(LoginRunner runner) { loginRunner_ = std::move(runner); }
+    // Opens the login window and, after a login, asks for the user's account.
+    void OpenLogin();
 
     // The menus' actions (also used by the tray).
     void RunMainMenu(int code) { RunMainMenuChoice(code, *this); }
@@ -144,6 +150,7 @@ private:
     HistoryList history_;
     std::filesystem::path historyFile_;
     FileChooser chooser_;
+    LoginRunner loginRunner_;
     std::wstring lognPictureDescription_ = L"file='Main\\login.png' dest='0,0,26,26'";
 };
 
