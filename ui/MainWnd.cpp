@@ -18,15 +18,15 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "platform/StringUtil.h"
 #include "account/User.h"
 #include "platform/Folders.h"
-#include "platform/Settings.h"
-#include "platform/StringUtil.h"
 #include "platform/skin/ControlText.h"
 #include "recognition/job/RecogCtrl.h"
 #include "service/ServiceRequests.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageWnd.h"
+#include "platform/Settings.h"
 #include "ui/TipWnd.h"
 #include "ui/shell/DesktopActions.h"
 #include "ui/shell/InputFiles.h"
