@@ -113,6 +113,9 @@ void CLoginWnd::InitWindow() {
         }
     }
     skin::Select(FindControl(L"msgOpt"), true);
+    if (QWidget* phone = FindControl(L"phoneREdit")) {
+        phone->setFocus();  // the SMS page shows first: typing goes to the phone number
+    }
     flow_->Start();
     ShowScreen();
 }

@@ -16,8 +16,9 @@ inline constexpr int kLoginClosed = 1;
 
 class CLoginWnd : public CXMLWnd {
 public:
-    // `timers`: where the countdowns tick (tests step their own); by default the window's
-    // own once-a-second timers. The user record defaults to the process-wide one.
+    // `timers`: where the countdowns tick (tests step their own); by default the window's own
+    // once-a-second timers. `timers` and `user` must outlive the window; the user record
+    // defaults to the process-wide one.
     explicit CLoginWnd(CountdownTimers* timers = nullptr, User* user = nullptr);
     ~CLoginWnd() override;
 

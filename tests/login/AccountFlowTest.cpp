@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -111,6 +112,15 @@ TEST_F(AccountCorner, AnSmsLoginShowsTheUsersNameAndRoundAvatar) {
         [&] { return Text(L"LognBtn1") == L"测试用户" && !user->GetNickPath().empty(); }, kPatienceMs));
     EXPECT_EQ(Tip(L"loginBtn"), L"查看更多");
     EXPECT_EQ(Tip(L"LognBtn1"), L"查看更多");
+    for (const wchar_t* shown : {L"loginBtn", L"LognBtn1"}) {
+        auto* button = window.FindControlAs<QAbstractButton>(shown);
+        ASSERT_NE(button, nullptr);
+        const QImage picture = button->icon().pixmap(button->iconSize()).toImage();
+        ASSERT_FALSE(picture.isNull()) << WideToUtf8(shown);
+        const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        EXPECT_GT(middle.green(), 150) << WideToUtf8(shown) << ": the round avatar is shown";
+        EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0) << WideToUtf8(shown);
+    }
     ASSERT_EQ(standin.RequestsOf("WeChat", "GetUserInfo").size(), 1u);
     EXPECT_EQ(standin.RequestsOf("WeChat", "GetUserInfo")[0].Value("user_id"), "10086");
     EXPECT_TRUE(standin.WaitForRequests("System", "LoginStatistics", 1));
