@@ -17,7 +17,7 @@
 #include "ui/MessageWnd.h"
 #include "ui/RecogErrorTipWnd.h"
 #include "ui/shell/DesktopActions.h"
-#include "ui/shell/JobMessages.h"
+#include "recognition/job/JobReport.h"
 #include "ui/shell/RoundAvatar.h"
 
 namespace fs = std::filesystem;
