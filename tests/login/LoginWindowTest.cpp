@@ -164,6 +164,7 @@ TEST_F(LoginWindow, SmsLoginAsksForACodeCountsDownRefusesAWrongCodeAndLogsIn) {
 
 TEST_F(LoginWindow, QrLoginPollsExpiresRefreshesAndLogsIn) {
     login.SetScanAfterPolls(-1);
+    const std::uint64_t pollsBefore = Handled(service::ServiceKind::QrPolling);
     ASSERT_TRUE(WaitFor([&] { return QrShown(); }));
     Click(L"QRCodeOpt");
     EXPECT_EQ(Page(L"typeTab"), 1);
@@ -180,6 +181,8 @@ TEST_F(LoginWindow, QrLoginPollsExpiresRefreshesAndLogsIn) {
     EXPECT_FALSE(timers.Running(kQrTimer));
 
     // The service scans the next code on its third poll; the expired one is asked no more.
+    // (Every poll of the first code is answered first, so none of them sees the new script.)
+    ASSERT_TRUE(WaitFor([&] { return Handled(service::ServiceKind::QrPolling) >= pollsBefore + 59; }));
     login.SetScanAfterPolls(2);
     Click(L"refreQRCodeBtn");
     EXPECT_FALSE(Control(L"refreQRCodeBtn")->isVisible());
