@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 
 #include <QBuffer>
@@ -65,20 +68,79 @@ std::string WriteFile(const std::filesystem::path& path, const QByteArray& bytes
     return "";
 }
 
-// The renderer's pixels as an image that owns them. MuPDF's blue, green, red, alpha bytes
-// with alpha 255 everywhere are exactly QImage's RGB32 layout on little-endian.
-QImage TakeImage(PdfPageRenderer& renderer) {
+// The memory pages are drawn into, reused from page to page: a fresh 35 MB block for every
+// 300 dpi page would cost thousands of page faults each time. A page image owns its block
+// while anyone holds the image (pages are recognised on other threads too); when the last
+// holder lets go, on whatever thread, the block comes back here for the next page.
+class PageMemory {
+public:
+    using Block = std::vector<std::uint8_t>;
+
+    // A block of at least `size` bytes, or null when there is no memory for it.
+    std::unique_ptr<Block> Take(std::size_t size) {
+        std::unique_ptr<Block> block;
+        {
+            std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                block = std::move(free_.back());
+                free_.pop_back();
+            }
+        }
+        try {
+            if (!block) {
+                block = std::make_unique<Block>();
+            }
+            if (block->size() < size) {
+                block->resize(size);
+            }
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        return block;
+    }
+
+    void Give(std::unique_ptr<Block> block) {
+        std::lock_guard lock(mutex_);
+        if (free_.size() < kKept) {
+            free_.push_back(std::move(block));
+        }
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Block>> free_;
+};
+
+// What a page image holds on to: its block, and where the block goes back to.
+struct HeldBlock {
+    std::shared_ptr<PageMemory> memory;
+    std::unique_ptr<PageMemory::Block> block;
+};
+
+void GiveBack(void* held) {
+    std::unique_ptr<HeldBlock> holder(static_cast<HeldBlock*>(held));
+    holder->memory->Give(std::move(holder->block));
+}
+
+// Draws the loaded page into a block of `memory` and wraps the pixels as an image that owns
+// the block. MuPDF's blue, green, red, alpha bytes with alpha 255 everywhere are exactly
+// QImage's RGB32 layout on little-endian.
+QImage RenderImage(PdfPageRenderer& renderer, const std::shared_ptr<PageMemory>& memory) {
     const int width = renderer.Width();
     const int height = renderer.Height();
-    const double dotsPerMeter = renderer.PixelsPerPoint() * 72.0 * kInchesPerMeter;
-    auto* pixels = new std::vector<std::uint8_t>(renderer.TakePixels());
-    if (pixels->size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
-        delete pixels;
+    std::unique_ptr<PageMemory::Block> block = memory->Take(renderer.PixelBytes());
+    if (!block || !renderer.RenderPageInto(block->data(), block->size())) {
+        if (block) {
+            memory->Give(std::move(block));
+        }
         return QImage();
     }
-    QImage image(
-        pixels->data(), width, height, static_cast<qsizetype>(width) * 4, QImage::Format_RGB32,
-        [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, pixels);
+    std::uint8_t* pixels = block->data();
+    auto* held = new HeldBlock{memory, std::move(block)};
+    QImage image(pixels, width, height, static_cast<qsizetype>(width) * 4, QImage::Format_RGB32, GiveBack,
+                 held);
+    const double dotsPerMeter = renderer.PixelsPerPoint() * 72.0 * kInchesPerMeter;
     image.setDotsPerMeterX(static_cast<int>(std::lround(dotsPerMeter)));
     image.setDotsPerMeterY(static_cast<int>(std::lround(dotsPerMeter)));
     return image;
@@ -94,17 +156,23 @@ bool LoadForOcr(PdfPageRenderer& renderer, int index) {
 }
 
 void RenderOnePage(PdfDocument& document, const PdfPageOptions& options,
-                   const std::filesystem::path& workFolder, PdfPage& page) {
+                   const std::filesystem::path& workFolder, const std::shared_ptr<PageMemory>& memory,
+                   PdfPage& page) {
     PdfPageRenderer& renderer = document.Renderer();
     const int index = page.number - 1;
     const bool loaded =
         options.servicePages ? renderer.LoadPage(1.0f, 1.0f, index, 0) : LoadForOcr(renderer, index);
-    if (loaded && renderer.RenderPage()) {
-        page.pixels = TakeImage(renderer);
+    // A scanned page's decoded picture is of no use to the next page; fonts and glyphs of a
+    // typeset document are, and stay within the store's bound.
+    bool scanned = false;
+    if (loaded) {
+        page.pixels = RenderImage(renderer, memory);
+        scanned = renderer.PictureDpi() > 0;
     }
     renderer.ReleasePage();
-    // One page's pixels at a time, including MuPDF's cache of decoded pictures.
-    document.ReleaseCachedResources();
+    if (scanned) {
+        document.DropUnusedResources();
+    }
     if (page.pixels.isNull()) {
         page.problem = "the page cannot be rendered";
         return;
@@ -149,6 +217,7 @@ int ProcessPdf(const std::filesystem::path& path, int fileIndex, const std::file
     }
     int reached = 0;
     int failuresInARow = 0;
+    const auto memory = std::make_shared<PageMemory>();
     for (int number = 1; number <= pageCount && failuresInARow < kFailuresInARowToGiveUp; ++number) {
         if (options.stopRequested && options.stopRequested()) {
             break;
@@ -160,7 +229,7 @@ int ProcessPdf(const std::filesystem::path& path, int fileIndex, const std::file
         page.fileIndex = fileIndex;
         page.number = number;
         page.count = pageCount;
-        RenderOnePage(document, options, workFolder, page);
+        RenderOnePage(document, options, workFolder, memory, page);
         if (page.problem.empty()) {
             reached = 1;
             failuresInARow = 0;
