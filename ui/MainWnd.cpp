@@ -558,7 +558,7 @@ void CMainWnd::Notify(const skin::Notification& notification) {
         }
         if (name == L"loginBtn" || name == L"LognBtn1") {
             if (User::GetInstance()->NeedsLogin()) {
-                ShowMessage(kNotAvailableYet);  // the login window comes with a later version
+                OpenLogin();
             } else {
                 OpenMainMenu(notification.sender, MenuAlign::Left);
             }

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,11 @@ public:
     // Where a capture's frozen desktop comes from (the screens, after the window is gone).
     using DesktopSource = std::function<capture::FrozenDesktop()>;
     void SetDesktopSource(DesktopSource source) { desktopSource_ = std::move(source); }
+    // Runs the login window; by default a modal CLoginWnd, returning the code it closed with.
+    using LoginRunner = std::function<int(CMainWnd& owner)>;
+    void SetLoginRunner(LoginRunner runner) { loginRunner_ = std::move(runner); }
+    // Opens the login window and, after a login, asks for the user's account.
+    void OpenLogin();
 
     // The menus' actions (also used by the tray).
     void RunMainMenu(int code) { RunMainMenuChoice(code, *this); }
@@ -158,6 +164,7 @@ private:
     DesktopSource desktopSource_;
     bool copyCaptureText_ = false;  // the running job came from a shortcut capture
     bool capturing_ = false;        // a capture is on the screen (a second request waits for none)
+    LoginRunner loginRunner_;
     std::wstring lognPictureDescription_ = L"file='Main\\login.png' dest='0,0,26,26'";
 };
 

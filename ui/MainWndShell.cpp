@@ -13,6 +13,7 @@
 #include "platform/BuiltinSettings.h"
 #include "recognition/job/RecogCtrl.h"
 #include "service/ServiceRequests.h"
+#include "ui/LoginWnd.h"
 #include "ui/MainWnd.h"
 #include "ui/MenuWnd.h"
 #include "ui/MessageWnd.h"
@@ -124,6 +125,21 @@ void CMainWnd::CheckForUpgrade() {
 
 void CMainWnd::OpenChat() {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(settings::ChatLink())));
+}
+
+void CMainWnd::OpenLogin() {
+    int code = kLoginClosed;
+    if (loginRunner_) {
+        code = loginRunner_(*this);
+    } else {
+        CLoginWnd login;
+        if (login.Create(this, L"登录", skin::kStylePopupDialog, skin::kExToolWindow)) {
+            code = login.ShowModal();
+        }
+    }
+    if (code == 0) {
+        service::RequestUserInfo(Handle());
+    }
 }
 
 void CMainWnd::Logout() {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -135,7 +136,30 @@ void Select(QWidget* control, bool selected) {
     button->setChecked(selected);
 }
 
+namespace {
+
+// A button's picture, changed at run time (an account picture): shown as its icon, in
+// `dest` or over the whole button, in place of the image its layout gave it.
+void SetButtonPicture(QAbstractButton* button, const std::wstring& description) {
+    button->setProperty("skinBkImage", QString::fromStdWString(description));
+    ImageDesc desc = ParseImageDesc(QString::fromStdWString(description));
+    QPixmap pixmap =
+        desc.IsEmpty() ? QPixmap() : ImageCache::Instance().Get(desc.file, button->devicePixelRatioF());
+    button->setIcon(pixmap.isNull() ? QIcon() : QIcon(pixmap));
+    button->setIconSize(desc.dest.isNull() ? button->size() : desc.dest.size());
+    // The widget's own sheet wins over the window's, whatever the selectors.
+    button->setStyleSheet(button->text().isEmpty()
+                              ? QStringLiteral("border-image: none; padding: 0px;")
+                              : QStringLiteral("border-image: none; padding-left: 0px;"));
+}
+
+}  // namespace
+
 void SetBkImageOf(QWidget* control, const std::wstring& description) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        SetButtonPicture(button, description);
+        return;
+    }
     auto* label = qobject_cast<QLabel*>(control);
     if (!label) {
         return;

@@ -24,7 +24,8 @@ std::wstring ToolTipOf(const QWidget* control);
 bool IsSelected(const QWidget* control);
 void Select(QWidget* control, bool selected = true);
 
-// Shows an image description as the control's picture (a package name or a file on disk).
+// Shows an image description as the control's picture (a package name or a file on disk):
+// pictures (labels) show it, buttons show it as their icon in its `dest`.
 void SetBkImageOf(QWidget* control, const std::wstring& description);
 
 // The layout's user data of a control.

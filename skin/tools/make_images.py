@@ -413,6 +413,65 @@ IMAGES.update({
 })
 
 
+# --- the login window -----------------------------------------------------------------
+
+def refresh_arrow(size, colour):
+    """A circular arrow: a ring open at the top right, with its head."""
+    c = size / 2.0
+    r = size * 0.36
+    width = size * 0.12
+    arc = ring(c, c, r + width / 2, width)
+
+    def open_ring(x, y):
+        return arc(x, y) and not (x > c and y < c - size * 0.05)
+    tip_x, tip_y = c + r * 0.72, c - r * 0.72
+    return [(open_ring, rgba(colour)),
+            (segment(tip_x, tip_y - size * 0.02, tip_x - size * 0.26, tip_y - size * 0.02, width), rgba(colour)),
+            (segment(tip_x, tip_y - size * 0.02, tip_x, tip_y + size * 0.24, width), rgba(colour))]
+
+
+def qr_placeholder(size):
+    """A pale QR code: the three corner squares and a scatter of modules."""
+    layers = [(rect(0, 0, size, size), rgba('#f4f6fa'))]
+    cell = size / 25.0
+    for fx, fy in ((2, 2), (16, 2), (2, 16)):
+        left, top = fx * cell, fy * cell
+        layers.append((rounded_frame(left, top, left + 7 * cell, top + 7 * cell, cell * 0.6, cell), rgba('#c9d3e3')))
+        layers.append((rounded_rect(left + 2 * cell, top + 2 * cell, left + 5 * cell, top + 5 * cell, cell * 0.4),
+                       rgba('#c9d3e3')))
+    seed = 7
+    for gy in range(2, 23):
+        for gx in range(2, 23):
+            in_finder = (gx < 10 and gy < 10) or (gx > 14 and gy < 10) or (gx < 10 and gy > 14)
+            seed = (seed * 1103515245 + 12345) & 0x7fffffff
+            if not in_finder and seed % 3 == 0:
+                left, top = gx * cell, gy * cell
+                layers.append((rect(left, top, left + cell, top + cell), rgba('#d5dde9')))
+    return layers
+
+
+def tab_bar(width, height, colour):
+    return [(rect(width * 0.3, height - 3, width * 0.7, height), rgba(colour))]
+
+
+def field_icon(kind, colour):
+    if kind == 'phone':
+        return [(rounded_frame(5, 1.5, 15, 18.5, 2, 1.5), rgba(colour)),
+                (segment(8.5, 15.5, 11.5, 15.5, 1.4), rgba(colour))]
+    return [(rounded_frame(3.5, 2, 16.5, 18, 3, 1.5), rgba(colour)),
+            (segment(7, 10.5, 9.3, 12.8, 1.6), rgba(colour)),
+            (segment(9.3, 12.8, 13.2, 7.6, 1.6), rgba(colour))]
+
+
+IMAGES.update({
+    'LoginWnd/refresh.png': (16, 16, refresh_arrow(16, '#ffffff')),
+    'LoginWnd/qrWait.png': (180, 180, qr_placeholder(180)),
+    'LoginWnd/tab_sel.png': (140, 40, tab_bar(140, 40, BLUE)),
+    'LoginWnd/phone.png': (20, 20, field_icon('phone', GREY)),
+    'LoginWnd/code.png': (20, 20, field_icon('code', GREY)),
+})
+
+
 def main():
     import sys
     wanted = sys.argv[1:]

@@ -133,6 +133,7 @@ struct ServiceStandin::Impl {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     std::map<Key, StandinReply> replies;
+    std::map<Key, StandinResponder> responders;
     std::map<std::string, std::shared_ptr<const StandinFile>> files;
     std::vector<RecordedRequest> requests;
     std::size_t filesEnded = 0;
@@ -156,6 +157,7 @@ struct ServiceStandin::Impl {
         RecordedRequest record{request.path, request.target, ParseQuery(request.target)};
         std::shared_ptr<const StandinFile> file;
         StandinReply reply;
+        StandinResponder responder;
         bool found = false;
         {
             std::lock_guard lock(mutex);
@@ -163,7 +165,10 @@ struct ServiceStandin::Impl {
             changed.notify_all();
             if (request.path == "/index.php") {
                 Key key{record.Value("class"), record.Value("type")};
-                if (auto scripted = replies.find(key); scripted != replies.end()) {
+                if (auto answering = responders.find(key); answering != responders.end()) {
+                    responder = answering->second;
+                    found = true;
+                } else if (auto scripted = replies.find(key); scripted != replies.end()) {
                     reply = scripted->second;
                     found = true;
                 } else if (auto standard = DefaultReplies().find(key); standard != DefaultReplies().end()) {
@@ -183,7 +188,15 @@ struct ServiceStandin::Impl {
             response.set_content(R"({"success":false})", "application/json");
             return;
         }
+        if (responder) {
+            reply = responder(record);
+        }
         response.status = reply.status;
+        if (reply.breakOff) {
+            response.set_content_provider(reply.body.size() + 1, reply.contentType,
+                                          [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            return;
+        }
         response.set_content(ReplaceHost(reply.body, Host()), reply.contentType);
     }
 
@@ -277,6 +290,13 @@ void ServiceStandin::SetReply(const std::string& cls, const std::string& type, S
 void ServiceStandin::ResetReplies() {
     std::lock_guard lock(impl_->mutex);
     impl_->replies.clear();
+    impl_->responders.clear();
+}
+
+void ServiceStandin::SetResponder(const std::string& cls, const std::string& type,
+                                  StandinResponder responder) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->responders[{cls, type}] = std::move(responder);
 }
 
 void ServiceStandin::AddFile(const std::string& path, StandinFile file) {

@@ -35,7 +35,13 @@ struct StandinReply {
     int status = 200;
     std::string body;
     std::string contentType = "application/json; charset=utf-8";
+    // Announce the body's length, then drop the connection: the transfer fails.
+    bool breakOff = false;
 };
+
+// Builds the reply to one request (for replies that depend on the request or on earlier
+// ones). Runs on the stand-in's threads, without its lock held.
+using StandinResponder = std::function<StandinReply(const RecordedRequest& request)>;
 
 struct StandinFile {
     std::string bytes;
@@ -62,6 +68,8 @@ public:
     // replaced by Host().
     void SetReply(const std::string& cls, const std::string& type, StandinReply reply);
     void ResetReplies();
+    // Answers one class/type pair by calling `responder` (before any reply set for it).
+    void SetResponder(const std::string& cls, const std::string& type, StandinResponder responder);
     // Serves a file at the path (any query string is ignored for matching).
     void AddFile(const std::string& path, StandinFile file);
 

@@ -22,6 +22,7 @@
 #include "ui/TipWnd.h"
 #ifdef NIMBUS_HAVE_MAIN_WINDOW
 #include "ui/MainWnd.h"
+#include "ui/tools/LoginShots.h"
 #endif
 
 namespace {
@@ -104,6 +105,10 @@ const Shot kShots[] = {
          return Created<nimbus::CMainWnd>(nimbus::skin::kStyleOverlappedWindow,
                                           nimbus::skin::kExWindowEdge | nimbus::skin::kExAcceptFiles);
      }},
+    {"LoginWnd-sms", [] { return nimbus::shots::LoginWindow(0); }},
+    {"LoginWnd-qr", [] { return nimbus::shots::LoginWindow(1); }},
+    {"LoginWnd-bind", [] { return nimbus::shots::LoginWindow(2); }},
+    {"MainWnd-account", [] { return nimbus::shots::LoggedInMainWindow(); }},
 #endif
 };
 
