@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "app/XMLWnd.h"
+#include "service/PackageInstaller.h"
+#include "service/UpgradePackage.h"
 #include "ui/shell/AccountDisplay.h"
+#include "ui/shell/DesktopActions.h"
 #include "ui/shell/HistoryList.h"
 #include "ui/shell/MenuActions.h"
 
@@ -76,6 +79,11 @@ public:
     void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     void SetLoginClock(LoginCheckClock::Clock clock) { loginCheck_ = LoginCheckClock(std::move(clock)); }
     void SetHistoryFile(std::filesystem::path file) { historyFile_ = std::move(file); }
+    // Test seams of an upgrade: what installs the verified package, and what opens web pages.
+    void SetPackageInstaller(std::shared_ptr<service::PackageInstaller> installer) {
+        installer_ = std::move(installer);
+    }
+    void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
 
     // The menus' actions (also used by the tray).
     void RunMainMenu(int code) { RunMainMenuChoice(code, *this); }
@@ -118,6 +126,8 @@ private:
     void OnAvatarDownloaded(const std::string& savedPath);
     void OnUserInfoReply(const platform::PostedMessage& message);
     void OnUpgradeReply(const platform::PostedMessage& message);
+    void RunInstaller(const std::string& savedPath, const service::UpgradeOffer& offer);
+    void ShowUpgradeFailure();
     void OnLoginStatusReply(const platform::PostedMessage& message);
 
     // History rows.
@@ -144,6 +154,8 @@ private:
     HistoryList history_;
     std::filesystem::path historyFile_;
     FileChooser chooser_;
+    std::shared_ptr<service::PackageInstaller> installer_ = service::SystemPackageInstaller();
+    UrlOpener urlOpener_ = DesktopUrlOpener();
     std::wstring lognPictureDescription_ = L"file='Main\\login.png' dest='0,0,26,26'";
 };
 
