@@ -42,8 +42,18 @@ int UpdateProgressPercent(const service::DownloadProgress& progress) {
     return static_cast<int>(Percent(progress));
 }
 
-CUpdateWnd::CUpdateWnd(std::string url, Completion done, std::int64_t expectedSize)
-    : CXMLWnd(L"UpdateWnd.xml"), url_(std::move(url)), done_(std::move(done)), expectedSize_(expectedSize) {}
+CUpdateWnd::CUpdateWnd(std::string url, Completion done, std::int64_t expectedSize, Downloader downloader)
+    : CXMLWnd(L"UpdateWnd.xml"),
+      url_(std::move(url)),
+      done_(std::move(done)),
+      expectedSize_(expectedSize),
+      downloader_(std::move(downloader)) {
+    if (!downloader_) {
+        downloader_ = [](platform::WindowHandle window, const std::string& address, const std::string& fileName) {
+            return service::Download(window, kInstallerDownload, address, fileName, WM_DOWNLOAD_PROGRESS);
+        };
+    }
+}
 
 void CUpdateWnd::InitWindow() {
     ModifyStyle(skin::kStyleThickFrame | skin::kStyleMaximizeBox, 0);
@@ -52,7 +62,7 @@ void CUpdateWnd::InitWindow() {
     label_ = FindControl(L"progresslbl");
     const std::size_t slash = url_.rfind('/');
     const std::string fileName = slash == std::string::npos ? url_ : url_.substr(slash + 1);
-    download_ = service::Download(Handle(), kInstallerDownload, url_, fileName, WM_DOWNLOAD_PROGRESS);
+    download_ = downloader_(Handle(), url_, fileName);
 }
 
 void CUpdateWnd::HandlePostedMessage(const platform::PostedMessage& message) {

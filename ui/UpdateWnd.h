@@ -33,9 +33,14 @@ public:
     // lParam.
     using Completion = std::function<void(const std::string& savedPath, std::intptr_t lParam)>;
 
+    // Starts the download of the address into the file name, reporting to the window (by
+    // default service::Download with lParam 2 and WM_DOWNLOAD_PROGRESS).
+    using Downloader = std::function<service::DownloadId(
+        platform::WindowHandle window, const std::string& url, const std::string& fileName)>;
+
     // `expectedSize`: the length the service announced (0 when none); a download that grows
     // beyond it, or beyond the largest package accepted, is stopped and reported as failed.
-    CUpdateWnd(std::string url, Completion done, std::int64_t expectedSize = 0);
+    CUpdateWnd(std::string url, Completion done, std::int64_t expectedSize = 0, Downloader downloader = {});
 
     service::DownloadId Download() const { return download_; }
 
@@ -52,6 +57,7 @@ private:
     std::string url_;
     Completion done_;
     std::int64_t expectedSize_ = 0;
+    Downloader downloader_;
     service::DownloadId download_ = 0;
     unsigned progressMessages_ = 0;
     QProgressBar* progress_ = nullptr;
