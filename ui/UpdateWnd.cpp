@@ -49,7 +49,8 @@ CUpdateWnd::CUpdateWnd(std::string url, Completion done, std::int64_t expectedSi
       expectedSize_(expectedSize),
       downloader_(std::move(downloader)) {
     if (!downloader_) {
-        downloader_ = [](platform::WindowHandle window, const std::string& address, const std::string& fileName) {
+        downloader_ = [](platform::WindowHandle window, const std::string& address,
+                         const std::string& fileName) {
             return service::Download(window, kInstallerDownload, address, fileName, WM_DOWNLOAD_PROGRESS);
         };
     }
