@@ -27,6 +27,7 @@
 #include "tests/skin/QtTestApp.h"
 #include "tests/standins/ServiceStandin.h"
 #include "tests/standins/UpgradeStandin.h"
+#include "tests/support/SilentPort.h"
 #include "tests/support/TempFolder.h"
 #include "ui/FeedbackWnd.h"
 #include "ui/MainWnd.h"
@@ -550,11 +551,9 @@ TEST_F(FeedbackWindow, EachContactKindArrivesWithTheExactAttributes) {
 }
 
 TEST_F(FeedbackWindow, AFeedbackThatDidNotArriveIsSaidSoAndKept) {
-    std::string closedHost;
-    {
-        test::ServiceStandin gone;
-        closedHost = gone.Host();
-    }
+    const test::SilentPort refusing(test::SilentPort::Mode::Refuse);
+    ASSERT_TRUE(refusing.Ready());
+    const std::string closedHost = refusing.HostAndPort();
     struct Case {
         const char* what;
         test::StandinReply reply;
