@@ -17,6 +17,20 @@ const std::map<std::string, std::int32_t> kTypes = {
 
 const std::map<std::string, std::int32_t> kFormats = {{"txt", 0}, {"doc", 1}, {"docx", 2}};
 
+// Each engine holds its own language data: more than this is a typing slip, not a wish.
+constexpr int kMaxJobs = 64;
+
+std::optional<int> ParseJobs(const std::string& value) {
+    if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const int jobs = std::stoi(value);
+    if (jobs < 1 || jobs > kMaxJobs) {
+        return std::nullopt;
+    }
+    return jobs;
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error) {
@@ -48,8 +62,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
             value = argument.substr(equals + 1);
             hasValue = true;
         }
-        const bool takesValue =
-            name == "--type" || name == "--format" || name == "--out" || name == "--engine";
+        const bool takesValue = name == "--type" || name == "--format" || name == "--out" ||
+                                name == "--engine" || name == "--jobs";
         if (!takesValue) {
             error = "unknown option " + argument;
             return std::nullopt;
@@ -81,6 +95,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
                 return std::nullopt;
             }
             options.outDir = value;
+        } else if (name == "--jobs") {
+            options.jobs = ParseJobs(value);
+            if (!options.jobs) {
+                error = "--jobs takes a number from 1 to " + std::to_string(kMaxJobs);
+                return std::nullopt;
+            }
         } else {
             options.engine = ParseEngineKind(value);
             if (!options.engine) {

@@ -16,6 +16,7 @@ struct Options {
     std::optional<std::int32_t> outType;  // --format: 0 txt, 1 doc, 2 docx
     std::optional<std::filesystem::path> outDir;
     std::optional<EngineKind> engine;
+    std::optional<int> jobs;  // --jobs: pictures and pages recognised at once
     bool quiet = false;
     bool help = false;
     std::vector<std::filesystem::path> files;

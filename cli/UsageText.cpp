@@ -16,6 +16,8 @@ std::string UsageText() {
            "  --out DIR       folder for the output file (default: the saved setting)\n"
            "  --engine NAME   local (embedded, offline) or cloud (default: NIMBUS_OCR_ENGINE,\n"
            "                  then config.ini's OcrEngine, then local)\n"
+           "  --jobs N        pictures and pages recognised at once by the embedded engine,\n"
+           "                  each engine taking its own memory (default: the number of cores)\n"
            "  --quiet         no progress and no notes on standard error, only errors\n"
            "  --help          this text\n"
            "\n"

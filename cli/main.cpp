@@ -119,6 +119,9 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOn
     WireRecognition(*ctrl, engine);
     // The page pictures are only kept for the window's compare view; a console run has none.
     ctrl->SetKeepPageImages(false);
+    if (options.jobs) {
+        ctrl->SetJobs(*options.jobs);
+    }
 
     if (files.empty() || (ctrl->type == IdCard && files.size() != 2)) {
         report.Error("no readable input");

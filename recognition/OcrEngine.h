@@ -9,6 +9,7 @@
 #include <QSize>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -60,6 +61,12 @@ public:
 
     // Recognises one side of an identity card into the map shared by both sides.
     virtual int RecognizeIdCard(const OcrImage& image, bool backSide, IdCardResult& result) = 0;
+
+    // True when engines of this kind may recognise on several threads at once, each thread
+    // with an engine of its own from NewParallelEngine.
+    virtual bool CanRunInParallel() const { return false; }
+    // Another engine like this one, for another thread; null when none can be made.
+    virtual std::unique_ptr<COcrEngine> NewParallelEngine() const { return nullptr; }
 };
 
 }  // namespace nimbus

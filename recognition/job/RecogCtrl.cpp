@@ -1,5 +1,7 @@
 #include "recognition/job/RecogCtrl.h"
 
+#include <algorithm>
+
 #include "platform/Folders.h"
 #include "recognition/job/RecogNames.h"
 
@@ -42,6 +44,10 @@ void CRecogCtrl::SetClock(std::function<std::time_t()> clock) {
 
 void CRecogCtrl::SetKeepPageImages(bool keep) {
     keepPageImages_ = keep;
+}
+
+void CRecogCtrl::SetJobs(int jobs) {
+    jobs_ = std::max(jobs, 1);
 }
 
 CRecogCtrl::~CRecogCtrl() {
@@ -128,6 +134,8 @@ bool CRecogCtrl::Start(platform::WindowHandle notifyWindow) {
     }
     // The last job's worker has posted its completion and has nothing left to do.
     Join();
+    // Each job's results from nothing: pages, texts and codes stay in step, item by item.
+    pages_.clear();
     texts.clear();
     codes.clear();
     fileProblems_.clear();

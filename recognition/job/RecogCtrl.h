@@ -23,6 +23,7 @@
 #include "recognition/OcrEngine.h"
 #include "recognition/RecogTypes.h"
 #include "recognition/job/JobInput.h"
+#include "recognition/job/ParallelRecognition.h"
 #include "recognition/pdf/ProcessPdf.h"
 
 namespace nimbus {
@@ -83,6 +84,11 @@ public:
     // Whether the page images of PDFs rendered for the embedded engine are saved in the job
     // folder for viewing (the window's compare view shows them); on by default.
     void SetKeepPageImages(bool keep);
+    // How many pictures and pages may be recognised at once, each on an engine of its own,
+    // while the next page is prepared (engines that can run in parallel only; the cloud
+    // service always takes one at a time). The number of cores by default.
+    void SetJobs(int jobs);
+    int Jobs() const { return jobs_; }
 
     // --- inputs ----------------------------------------------------------------------------
     std::int32_t type = Picture;
@@ -162,6 +168,12 @@ private:
                        std::string& problem) const;
     void Record(const std::filesystem::path& image, int fileIndex, int page, int pageCount, int code,
                 const std::string& text, std::string problem);
+    // Record in two steps, for an item recognised on another thread: its place among the
+    // results in the order of the inputs, then its outcome.
+    std::size_t Reserve(const std::filesystem::path& image, int fileIndex, int page, int pageCount);
+    void Fill(std::size_t slot, int code, const std::string& text, std::string problem);
+    // Recognises the prepared image into its reserved place, on the job's engines.
+    void Recognise(OcrImage image, std::size_t slot, std::string problem);
     void PostProgress(int fileIndex, int page, int pageCount) const;
     void ReportConversion() const;
     template <class Attempt>
@@ -210,6 +222,11 @@ private:
     std::chrono::milliseconds pause_{1000};
     std::function<std::time_t()> clock_;
     bool keepPageImages_ = true;
+    int jobs_ = ParallelRecognition::DefaultJobs();
+
+    // the running job's engines, and the lock over its results while they run
+    std::unique_ptr<ParallelRecognition> recognition_;
+    std::mutex resultsMutex_;
 };
 
 }  // namespace nimbus

@@ -122,9 +122,11 @@ void CRecogCtrl::RunJob() {
             DeleteDirectoryTree(jobFolder_);
         } else {
             MakeJobFolder(true);
+            recognition_ = std::make_unique<ParallelRecognition>(engine_, jobs_);
             for (std::size_t i = 0; i < files_.size() && !stopRequested_; ++i) {
                 ProcessFile(i);
             }
+            recognition_.reset();  // every item recognised, the extra engines ended
             std::error_code ignored;
             if (!jobFolder_.empty()) {
                 fs::remove(jobFolder_ / kUploadFileName, ignored);
@@ -134,6 +136,7 @@ void CRecogCtrl::RunJob() {
     } catch (...) {
         // Saving failed beyond repair (out of memory): the job still ends and says so.
     }
+    recognition_.reset();
     const auto jobType = static_cast<std::intptr_t>(type);
     // Idle first, then "done": a receiver may start the next job from its done handler.
     running_ = false;
@@ -142,9 +145,49 @@ void CRecogCtrl::RunJob() {
 
 void CRecogCtrl::Record(const fs::path& image, int fileIndex, int page, int pageCount, int code,
                         const std::string& text, std::string problem) {
-    pages_.push_back(RecogPage{image, fileIndex, page, pageCount, std::move(problem)});
-    texts.push_back(code == 0 ? Utf8ToWide(text) : std::wstring());  // engines give UTF-8
-    codes.push_back(code);
+    Fill(Reserve(image, fileIndex, page, pageCount), code, text, std::move(problem));
+}
+
+std::size_t CRecogCtrl::Reserve(const fs::path& image, int fileIndex, int page, int pageCount) {
+    std::lock_guard lock(resultsMutex_);
+    pages_.push_back(RecogPage{image, fileIndex, page, pageCount, ""});
+    texts.emplace_back();
+    codes.push_back(kUnusable);
+    return pages_.size() - 1;
+}
+
+void CRecogCtrl::Fill(std::size_t slot, int code, const std::string& text, std::string problem) {
+    std::wstring wide = code == 0 ? Utf8ToWide(text) : std::wstring();  // engines give UTF-8
+    std::lock_guard lock(resultsMutex_);
+    pages_[slot].problem = std::move(problem);
+    texts[slot] = std::move(wide);
+    codes[slot] = code;
+    if (code == 0) {
+        ReportConversion();
+    }
+}
+
+void CRecogCtrl::Recognise(OcrImage image, std::size_t slot, std::string problem) {
+    const auto recogType = static_cast<RecogType>(type);
+    auto work = [this, slot, recogType, image = std::move(image),
+                 problem = std::move(problem)](COcrEngine& engine) mutable {
+        std::string text;
+        int code = kUnusable;
+        try {
+            code = WithRateLimitRetry([&] {
+                text.clear();
+                return engine.RecognizeImage(image, recogType, text);
+            });
+        } catch (const std::exception& error) {
+            problem = Reason(error);
+        }
+        if (code == kUnusable && problem.empty() && image.workFile.empty() && !workFolderProblem_.empty()) {
+            problem = workFolderProblem_;
+        }
+        image = OcrImage();  // the pixels go before the result is filled in
+        Fill(slot, code, text, std::move(problem));
+    };
+    recognition_->Submit(std::move(work));
 }
 
 void CRecogCtrl::ProcessFile(std::size_t index) {
@@ -197,22 +240,13 @@ int CRecogCtrl::PreparePicture(const JobInput& input, const fs::path& file, OcrI
 void CRecogCtrl::ProcessPicture(JobInput input, const fs::path& file, int fileIndex) {
     OcrImage image;
     std::string problem;
-    std::string text;
-    int code = PreparePicture(input, file, image, problem);
+    const int code = PreparePicture(input, file, image, problem);
     input = JobInput();  // closes the file
-    if (code == 0) {
-        code = WithRateLimitRetry([&] {
-            text.clear();
-            return engine_->RecognizeImage(image, static_cast<RecogType>(type), text);
-        });
-        if (code == kUnusable && problem.empty() && image.workFile.empty() && !workFolderProblem_.empty()) {
-            problem = workFolderProblem_;
-        }
+    if (code != 0 || !recognition_) {
+        Record(file, fileIndex, 1, 1, code != 0 ? code : kUnusable, "", problem);
+        return;
     }
-    if (code == 0) {
-        ReportConversion();
-    }
-    Record(file, fileIndex, 1, 1, code, text, problem);
+    Recognise(std::move(image), Reserve(file, fileIndex, 1, 1), std::move(problem));
 }
 
 void CRecogCtrl::ProcessPdfFile(const fs::path& file, int fileIndex) {
@@ -265,15 +299,12 @@ void CRecogCtrl::ProcessPage(const recognition::PdfPage& page) {
                             ? page.pixels
                             : page.pixels.scaled(*wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    std::string text;
-    const int code = WithRateLimitRetry([&] {
-        text.clear();
-        return engine_->RecognizeImage(image, static_cast<RecogType>(type), text);
-    });
-    if (code == 0) {
-        ReportConversion();
+    if (!recognition_) {
+        Record(page.file, page.fileIndex, page.number, page.count, kUnusable, "", "no engine");
+        return;
     }
-    Record(page.file, page.fileIndex, page.number, page.count, code, text, problem);
+    Recognise(std::move(image), Reserve(page.file, page.fileIndex, page.number, page.count),
+              std::move(problem));
 }
 
 void CRecogCtrl::RunCardJob() {

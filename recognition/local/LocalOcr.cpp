@@ -26,6 +26,20 @@ std::string TwoDigits(std::size_t n) {
 
 }  // namespace
 
+CLocalOcr::CLocalOcr() = default;
+
+CLocalOcr::CLocalOcr(std::unique_ptr<CTesseractEngine> own) : own_(std::move(own)) {}
+
+CLocalOcr::~CLocalOcr() = default;
+
+std::unique_ptr<COcrEngine> CLocalOcr::NewParallelEngine() const {
+    return std::make_unique<CLocalOcr>(std::make_unique<CTesseractEngine>());
+}
+
+CTesseractEngine& CLocalOcr::Engine() {
+    return own_ ? *own_ : CTesseractEngine::Instance();
+}
+
 Json::Value CLocalOcr::ReplyFor(const std::vector<std::string>& lines) {
     Json::Value reply(Json::objectValue);
     Json::Value words(Json::arrayValue);
@@ -46,7 +60,7 @@ int CLocalOcr::RecognizeLines(const OcrImage& image, std::vector<std::string>& l
         return -1;
     }
     std::string error;
-    if (!CTesseractEngine::Instance().RecognizeLines(ocr::FlattenOnWhite(image.picture), lines, error)) {
+    if (!Engine().RecognizeLines(ocr::FlattenOnWhite(image.picture), lines, error)) {
         return kEngineUnavailable;
     }
     return 0;

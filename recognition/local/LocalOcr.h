@@ -10,6 +10,7 @@
 
 #include <json/value.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,18 @@
 
 namespace nimbus {
 
+class CTesseractEngine;
+
 class CLocalOcr : public COcrEngine {
 public:
+    // On the process's shared engine.
+    CLocalOcr();
+    // On an engine of its own, for recognising on another thread.
+    explicit CLocalOcr(std::unique_ptr<CTesseractEngine> own);
+    ~CLocalOcr() override;
+    CLocalOcr(const CLocalOcr&) = delete;
+    CLocalOcr& operator=(const CLocalOcr&) = delete;
+
     // The engine could not start (its language data is missing).
     static constexpr int kEngineUnavailable = 900001;
     // A card, licence or invoice image in which no text was found.
@@ -26,12 +37,17 @@ public:
 
     int RecognizeImage(const OcrImage& image, RecogType type, std::string& text) override;
     int RecognizeIdCard(const OcrImage& image, bool backSide, IdCardResult& result) override;
+    bool CanRunInParallel() const override { return true; }
+    std::unique_ptr<COcrEngine> NewParallelEngine() const override;
 
     // The service-shaped reply for these lines.
     static Json::Value ReplyFor(const std::vector<std::string>& lines);
 
 private:
     int RecognizeLines(const OcrImage& image, std::vector<std::string>& lines);
+    CTesseractEngine& Engine();
+
+    std::unique_ptr<CTesseractEngine> own_;
 };
 
 }  // namespace nimbus

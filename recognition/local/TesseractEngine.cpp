@@ -164,6 +164,10 @@ bool CTesseractEngine::EnsureStarted(std::string& error) {
         return api_ != nullptr;
     }
     tried_ = true;
+    // Engines on several threads start one after the other: starting shares Tesseract's
+    // global settings and its cache of loaded language data.
+    static std::mutex startMutex;
+    std::lock_guard startLock(startMutex);
     const std::string languages = DefaultLanguages();
     startError_ = MissingLanguageData(languages);
     if (startError_.empty()) {
@@ -184,8 +188,11 @@ bool CTesseractEngine::EnsureStarted(std::string& error) {
             }
             // Tesseract keeps the loaded dictionaries in a static cache created during Init;
             // the engine must let go of them before that cache is destroyed at exit, and an
-            // exit handler registered now runs before it.
-            std::atexit([] { Instance().Shutdown(); });
+            // exit handler registered now runs before it. Engines of a job's other threads
+            // end with the job.
+            if (this == &Instance()) {
+                std::atexit([] { Instance().Shutdown(); });
+            }
         } else {
             startError_ = "the offline recognition engine could not start with " + languages;
         }

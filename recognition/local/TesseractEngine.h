@@ -1,7 +1,7 @@
 #pragma once
-// The embedded recognition engine: Tesseract with Chinese and English, created once per
-// process and reused for every image. Not thread-safe by design: the recognition worker is
-// its only user, one image at a time (a mutex still keeps a second caller out).
+// The embedded recognition engine: Tesseract with Chinese and English, started on first use
+// and reused for every image. One engine recognises one image at a time (a mutex keeps a
+// second caller out); a job that recognises on several threads gives each its own engine.
 
 #include <QImage>
 
@@ -34,12 +34,13 @@ public:
     // message when the engine cannot start (missing data) or the image is empty.
     bool RecognizeLines(const QImage& image, std::vector<std::string>& lines, std::string& error);
 
+    // An engine of its own (the process's shared one is Instance()).
+    CTesseractEngine();
     ~CTesseractEngine();
     CTesseractEngine(const CTesseractEngine&) = delete;
     CTesseractEngine& operator=(const CTesseractEngine&) = delete;
 
 private:
-    CTesseractEngine();
     bool EnsureStarted(std::string& error);
     void Shutdown();
     // Clockwise quarter turns (0..3) that make the page upright; 0 when unsure or when the

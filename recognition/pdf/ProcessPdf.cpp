@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -68,43 +69,77 @@ std::string WriteFile(const std::filesystem::path& path, const QByteArray& bytes
 }
 
 // The memory pages are drawn into, reused from page to page: a fresh 35 MB block for every
-// 300 dpi page would cost thousands of page faults each time. A page image handed out shares
-// the block; while anyone still holds that image, the next page gets a block of its own.
+// 300 dpi page would cost thousands of page faults each time. A page image owns its block
+// while anyone holds the image (pages are recognised on other threads too); when the last
+// holder lets go, on whatever thread, the block comes back here for the next page.
 class PageMemory {
 public:
-    // A block of at least `size` bytes that nobody else holds, or null.
-    std::shared_ptr<std::vector<std::uint8_t>> Take(std::size_t size) {
-        try {
-            if (!block_ || block_.use_count() != 1) {
-                block_ = std::make_shared<std::vector<std::uint8_t>>();
+    using Block = std::vector<std::uint8_t>;
+
+    // A block of at least `size` bytes, or null when there is no memory for it.
+    std::unique_ptr<Block> Take(std::size_t size) {
+        std::unique_ptr<Block> block;
+        {
+            std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                block = std::move(free_.back());
+                free_.pop_back();
             }
-            if (block_->size() < size) {
-                block_->resize(size);
+        }
+        try {
+            if (!block) {
+                block = std::make_unique<Block>();
+            }
+            if (block->size() < size) {
+                block->resize(size);
             }
         } catch (const std::bad_alloc&) {
-            block_.reset();
+            return nullptr;
         }
-        return block_;
+        return block;
+    }
+
+    void Give(std::unique_ptr<Block> block) {
+        std::lock_guard lock(mutex_);
+        if (free_.size() < kKept) {
+            free_.push_back(std::move(block));
+        }
     }
 
 private:
-    std::shared_ptr<std::vector<std::uint8_t>> block_;
+    static constexpr std::size_t kKept = 4;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Block>> free_;
 };
 
-// Draws the loaded page into `memory` and wraps the pixels as an image that keeps the block
-// alive. MuPDF's blue, green, red, alpha bytes with alpha 255 everywhere are exactly QImage's
-// RGB32 layout on little-endian.
-QImage RenderImage(PdfPageRenderer& renderer, PageMemory& memory) {
+// What a page image holds on to: its block, and where the block goes back to.
+struct HeldBlock {
+    std::shared_ptr<PageMemory> memory;
+    std::unique_ptr<PageMemory::Block> block;
+};
+
+void GiveBack(void* held) {
+    std::unique_ptr<HeldBlock> holder(static_cast<HeldBlock*>(held));
+    holder->memory->Give(std::move(holder->block));
+}
+
+// Draws the loaded page into a block of `memory` and wraps the pixels as an image that owns
+// the block. MuPDF's blue, green, red, alpha bytes with alpha 255 everywhere are exactly
+// QImage's RGB32 layout on little-endian.
+QImage RenderImage(PdfPageRenderer& renderer, const std::shared_ptr<PageMemory>& memory) {
     const int width = renderer.Width();
     const int height = renderer.Height();
-    std::shared_ptr<std::vector<std::uint8_t>> block = memory.Take(renderer.PixelBytes());
+    std::unique_ptr<PageMemory::Block> block = memory->Take(renderer.PixelBytes());
     if (!block || !renderer.RenderPageInto(block->data(), block->size())) {
+        if (block) {
+            memory->Give(std::move(block));
+        }
         return QImage();
     }
-    auto* holder = new std::shared_ptr<std::vector<std::uint8_t>>(std::move(block));
-    QImage image((*holder)->data(), width, height, static_cast<qsizetype>(width) * 4, QImage::Format_RGB32,
-                 [](void* held) { delete static_cast<std::shared_ptr<std::vector<std::uint8_t>>*>(held); },
-                 holder);
+    std::uint8_t* pixels = block->data();
+    auto* held = new HeldBlock{memory, std::move(block)};
+    QImage image(pixels, width, height, static_cast<qsizetype>(width) * 4, QImage::Format_RGB32, GiveBack,
+                 held);
     const double dotsPerMeter = renderer.PixelsPerPoint() * 72.0 * kInchesPerMeter;
     image.setDotsPerMeterX(static_cast<int>(std::lround(dotsPerMeter)));
     image.setDotsPerMeterY(static_cast<int>(std::lround(dotsPerMeter)));
@@ -121,7 +156,8 @@ bool LoadForOcr(PdfPageRenderer& renderer, int index) {
 }
 
 void RenderOnePage(PdfDocument& document, const PdfPageOptions& options,
-                   const std::filesystem::path& workFolder, PageMemory& memory, PdfPage& page) {
+                   const std::filesystem::path& workFolder, const std::shared_ptr<PageMemory>& memory,
+                   PdfPage& page) {
     PdfPageRenderer& renderer = document.Renderer();
     const int index = page.number - 1;
     const bool loaded =
@@ -181,7 +217,7 @@ int ProcessPdf(const std::filesystem::path& path, int fileIndex, const std::file
     }
     int reached = 0;
     int failuresInARow = 0;
-    PageMemory memory;
+    const auto memory = std::make_shared<PageMemory>();
     for (int number = 1; number <= pageCount && failuresInARow < kFailuresInARowToGiveUp; ++number) {
         if (options.stopRequested && options.stopRequested()) {
             break;

@@ -11,13 +11,14 @@ namespace {
 TEST(CliOptions, ParsesEveryOption) {
     std::string error;
     auto options = ParseOptions({"--type", "invoice", "--format=docx", "--out", "/tmp/o", "--engine", "cloud",
-                                 "-q", "a.png", "--", "--b.png"},
+                                 "--jobs=3", "-q", "a.png", "--", "--b.png"},
                                 error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->type, VatInvoice);
     EXPECT_EQ(options->outType, 2);
     EXPECT_EQ(options->outDir, std::filesystem::path("/tmp/o"));
     EXPECT_EQ(options->engine, EngineKind::Cloud);
+    EXPECT_EQ(options->jobs, 3);
     EXPECT_TRUE(options->quiet);
     EXPECT_EQ(options->files, (std::vector<std::filesystem::path>{"a.png", "--b.png"}));
 }
@@ -28,6 +29,11 @@ TEST(CliOptions, UsageErrors) {
         {"--type", "poster", "a.png"},
         {"--format", "pdf", "a.png"},
         {"--engine", "gpu", "a.png"},
+        {"--jobs", "0", "a.png"},
+        {"--jobs", "65", "a.png"},
+        {"--jobs", "-2", "a.png"},
+        {"--jobs", "two", "a.png"},
+        {"--jobs=", "a.png"},
         {"--out"},
         {"--colour", "a.png"},
         {"--type", "idcard", "front.png"},

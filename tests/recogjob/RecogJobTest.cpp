@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <new>
 
 #include <zlib.h>
@@ -15,6 +17,7 @@
 
 #include "platform/MessageLoop.h"
 #include "platform/Messages.h"
+#include "platform/StringUtil.h"
 #include "recognition/job/RecogCtrl.h"
 #include "tests/recogjob/FakeEngine.h"
 #include "tests/support/TempFolder.h"
@@ -88,6 +91,86 @@ protected:
     std::shared_ptr<test::FakeEngine> engine = std::make_shared<test::FakeEngine>();
     std::shared_ptr<CRecogCtrl> ctrl;
 };
+
+// Engines that can run side by side. Each call but the last waits (with a time limit) until
+// another call runs beside it, so a job that recognises on two engines shows it; a job that
+// runs one at a time proceeds when the limit passes.
+struct SideBySide {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    int mostAtOnce = 0;
+    int enginesMade = 1;
+    int started = 0;
+    int expected = 0;
+    std::chrono::milliseconds patience{0};
+};
+
+class SideBySideEngine : public COcrEngine {
+public:
+    explicit SideBySideEngine(std::shared_ptr<SideBySide> shared) : shared_(std::move(shared)) {}
+    bool CanRunInParallel() const override { return true; }
+    std::unique_ptr<COcrEngine> NewParallelEngine() const override {
+        std::lock_guard lock(shared_->mutex);
+        ++shared_->enginesMade;
+        return std::make_unique<SideBySideEngine>(shared_);
+    }
+    int RecognizeImage(const OcrImage& image, RecogType, std::string& text) override {
+        std::unique_lock lock(shared_->mutex);
+        ++shared_->running;
+        ++shared_->started;
+        shared_->mostAtOnce = std::max(shared_->mostAtOnce, shared_->running);
+        shared_->changed.notify_all();
+        shared_->changed.wait_for(lock, shared_->patience, [&] {
+            return shared_->running > 1 || shared_->started == shared_->expected;
+        });
+        --shared_->running;
+        text = image.file.filename().string();
+        return 0;
+    }
+    int RecognizeIdCard(const OcrImage&, bool, IdCardResult&) override { return -1; }
+
+private:
+    std::shared_ptr<SideBySide> shared_;
+};
+
+TEST_F(RecogJob, PicturesAreRecognisedOnSeveralEnginesAndKeepTheirOrder) {
+    std::vector<fs::path> files;
+    std::vector<std::wstring> names;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"}) {
+        files.push_back(Png(name));
+        names.push_back(Utf8ToWide(name));
+    }
+    struct Case {
+        int jobs;
+        std::size_t files;
+        int mostAtOnce;
+        int enginesMade;
+    };
+    // One picture never starts a second engine; one job never runs two at once.
+    const Case cases[] = {{2, 6, 2, 2}, {4, 6, 2, 2}, {2, 1, 1, 1}, {1, 6, 1, 1}};
+    for (const Case& one : cases) {
+        SCOPED_TRACE("jobs " + std::to_string(one.jobs) + ", files " + std::to_string(one.files));
+        auto shared = std::make_shared<SideBySide>();
+        // Long enough for a second engine to arrive when there is one; short when there is none.
+        shared->patience = one.mostAtOnce > 1 ? 20s : 50ms;
+        shared->expected = static_cast<int>(one.files);
+        ctrl->SetEngine(std::make_shared<SideBySideEngine>(shared));
+        ctrl->SetJobs(one.jobs);
+        ctrl->ClearFiles();
+        ctrl->AddFiles(std::vector<fs::path>(files.begin(), files.begin() + static_cast<long>(one.files)));
+        JobRun run(ctrl);
+        run.StartAndWait();
+        EXPECT_EQ(ctrl->texts,
+                  std::vector<std::wstring>(names.begin(), names.begin() + static_cast<long>(one.files)));
+        EXPECT_EQ(ctrl->codes, std::vector<std::int32_t>(one.files, 0));
+        std::lock_guard lock(shared->mutex);
+        EXPECT_EQ(shared->mostAtOnce, one.mostAtOnce);
+        // Two engines at the most on this job: the jobs beyond wait for nothing.
+        EXPECT_LE(shared->enginesMade, std::max(one.enginesMade, one.jobs));
+        EXPECT_GE(shared->enginesMade, one.enginesMade);
+    }
+}
 
 TEST_F(RecogJob, ThreePicturesGiveThreeTextsAndOneDoneMessage) {
     std::vector<fs::path> files = {Png("a.png"), Png("b.png"), Png("c.png")};
