@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "network/Transfer.h"
 
@@ -15,6 +16,12 @@ namespace {
 
 std::mutex limitsMutex;
 TransferLimits limits;
+std::string trustBundle;  // "" or the system's bundle plus the extra certificates
+
+std::string TrustBundle() {
+    std::lock_guard lock(limitsMutex);
+    return trustBundle;
+}
 
 }  // namespace
 
@@ -26,6 +33,27 @@ TransferLimits Router::Limits() {
 void Router::Limits(const TransferLimits& newLimits) {
     std::lock_guard lock(limitsMutex);
     limits = newLimits;
+}
+
+void Router::ExtraTrust(const std::string& pem) {
+    std::string bundle;
+    if (!pem.empty()) {
+        // A CA blob replaces libcurl's default store, so the system's bundle goes first.
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        if (info != nullptr && info->cainfo != nullptr) {
+            if (std::FILE* system = std::fopen(info->cainfo, "rb")) {
+                char chunk[16384];
+                for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, system)) > 0;) {
+                    bundle.append(chunk, got);
+                }
+                std::fclose(system);
+                bundle += '\n';
+            }
+        }
+        bundle += pem;
+    }
+    std::lock_guard lock(limitsMutex);
+    trustBundle = std::move(bundle);
 }
 
 }  // namespace Http
@@ -182,6 +210,10 @@ CURLcode PrepareTransfer(Transfer& transfer) {
     // transfer, so with libcurl's 16 KiB a large body takes thousands of passes, each a
     // wake-up that a busy machine delays.
     set(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes));
+    if (const std::string bundle = TrustBundle(); !bundle.empty()) {
+        curl_blob blob{const_cast<char*>(bundle.data()), bundle.size(), CURL_BLOB_COPY};
+        set(curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob));
+    }
 
     task.Url().Escape(easy);
     set(curl_easy_setopt(easy, CURLOPT_URL, task.Url().ToString().c_str()));

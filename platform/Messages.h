@@ -26,6 +26,8 @@ inline constexpr unsigned WM_USER_INFO_REPLY = kWmUser + 9;
 inline constexpr unsigned WM_UPGRADE_REPLY = kWmUser + 10;
 // wParam a DownloadProgress* snapshot; lParam 0.
 inline constexpr unsigned WM_DOWNLOAD_PROGRESS = kWmUser + 11;
+// The feedback reply: wParam a Http::Response* copy (also of a failed transfer); lParam 0.
+inline constexpr unsigned WM_FEEDBACK_REPLY = kWmUser + 12;
 inline constexpr unsigned WM_TRAY_NOTIFY = kWmUser + 16;
 inline constexpr unsigned WM_LOGIN_STATUS_REPLY = kWmUser + 17;
 

@@ -102,6 +102,9 @@ void HttpAction::Finished(Http::Task& task) {
                 }
                 break;
             }
+            case ServiceKind::Feedback:
+                PostReply(task, *tag);  // the window tells the user whether it arrived
+                break;
             default:
                 if (transferred) {
                     PostReply(task, *tag);

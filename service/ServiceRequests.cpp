@@ -81,15 +81,17 @@ void RequestUpgrade(platform::WindowHandle window, bool automatic) {
                          NewWindowTag(ServiceKind::Upgrade, window, WM_UPGRADE_REPLY, automatic ? 1 : 0));
 }
 
-void SendFeedback(const std::string& contactKind, const std::wstring& contact, const std::wstring& content) {
+void SendFeedback(const std::string& contactKind, const std::wstring& contact, const std::wstring& content,
+                  platform::WindowHandle window) {
     std::string userId = StoredUserId();
-    SubmitServiceRequest({{"class", "System"},
-                          {"type", "Feedback"},
-                          {"key", contactKind},
-                          {"value", WideToGbk(contact)},  // the service reads the contact as code page 936
-                          {"content", WideToUtf8(content)},
-                          {"user_id", userId.empty() ? "0" : userId}},
-                         nullptr);
+    SubmitServiceRequest(
+        {{"class", "System"},
+         {"type", "Feedback"},
+         {"key", contactKind},
+         {"value", WideToGbk(contact)},  // the service reads the contact as code page 936
+         {"content", WideToUtf8(content)},
+         {"user_id", userId.empty() ? "0" : userId}},
+        window != 0 ? NewWindowTag(ServiceKind::Feedback, window, WM_FEEDBACK_REPLY, 0) : nullptr);
 }
 
 DownloadId Download(platform::WindowHandle window, std::int32_t lParam, const std::string& address,

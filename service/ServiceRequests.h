@@ -36,8 +36,10 @@ void SendLogout();
 // System/Upgrade, necessary=true → WM_UPGRADE_REPLY, lParam 1 when automatic, else 0.
 void RequestUpgrade(platform::WindowHandle window, bool automatic);
 // System/Feedback; contact kind "qq", "email" or "phone". The contact goes in code page 936,
-// the text in UTF-8, the stored user id or "0". The reply is not read.
-void SendFeedback(const std::string& contactKind, const std::wstring& contact, const std::wstring& content);
+// the text in UTF-8, the stored user id or "0". With a window, the reply goes to it as
+// WM_FEEDBACK_REPLY, lParam 0, also when the transfer failed; without one it is not read.
+void SendFeedback(const std::string& contactKind, const std::wstring& contact, const std::wstring& content,
+                  platform::WindowHandle window = 0);
 
 // Downloads the complete address (sent unchanged) into the private temporary folder under
 // the file name reduced to a plain name (see PlainFileName), then posts WM_DOWNLOAD_DONE with

@@ -27,6 +27,7 @@ enum class ServiceKind : std::int32_t {
     UserInfo = 7,  // user info and login status
     Upgrade = 11,
     UninstallFeedback = 12,
+    Feedback = 13,  // the feedback window waits for its reply, so a failed transfer is posted too
 };
 
 using DownloadId = std::uint64_t;  // 0 is no download

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "app/XMLWnd.h"
+#include "service/PackageInstaller.h"
+#include "service/UpgradePackage.h"
 #include "ui/capture/DesktopGrab.h"
 #include "ui/shell/AccountDisplay.h"
+#include "ui/shell/DesktopActions.h"
 #include "ui/shell/HistoryList.h"
 #include "ui/shell/MenuActions.h"
 
@@ -92,6 +95,11 @@ public:
     void SetLoginRunner(LoginRunner runner) { loginRunner_ = std::move(runner); }
     // Opens the login window and, after a login, asks for the user's account.
     void OpenLogin();
+    // Test seams of an upgrade: what installs the verified package, and what opens web pages.
+    void SetPackageInstaller(std::shared_ptr<service::PackageInstaller> installer) {
+        installer_ = std::move(installer);
+    }
+    void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
 
     // The menus' actions (also used by the tray).
     void RunMainMenu(int code) { RunMainMenuChoice(code, *this); }
@@ -135,6 +143,8 @@ private:
     void OnAvatarDownloaded(const std::string& savedPath);
     void OnUserInfoReply(const platform::PostedMessage& message);
     void OnUpgradeReply(const platform::PostedMessage& message);
+    void RunInstaller(const std::string& savedPath, const service::UpgradeOffer& offer);
+    void ShowUpgradeFailure();
     void OnLoginStatusReply(const platform::PostedMessage& message);
 
     // History rows.
@@ -165,6 +175,8 @@ private:
     bool copyCaptureText_ = false;  // the running job came from a shortcut capture
     bool capturing_ = false;        // a capture is on the screen (a second request waits for none)
     LoginRunner loginRunner_;
+    std::shared_ptr<service::PackageInstaller> installer_ = service::SystemPackageInstaller();
+    UrlOpener urlOpener_ = DesktopUrlOpener();
     std::wstring lognPictureDescription_ = L"file='Main\\login.png' dest='0,0,26,26'";
 };
 

@@ -3,6 +3,7 @@
 
 #include <json/value.h>
 #include <QWidget>
+#include <cstdio>
 
 #include "account/User.h"
 #include "platform/BuiltinSettings.h"
@@ -14,9 +15,11 @@
 #include "service/HttpAction.h"
 #include "service/ServiceRequests.h"
 #include "service/Statistics.h"
+#include "service/UpgradeInstall.h"
 #include "ui/MainWnd.h"
 #include "ui/MessageWnd.h"
 #include "ui/RecogErrorTipWnd.h"
+#include "ui/UpdateWnd.h"
 #include "ui/shell/DesktopActions.h"
 #include "ui/shell/RoundAvatar.h"
 
@@ -149,17 +152,44 @@ void CMainWnd::OnUpgradeReply(const platform::PostedMessage& message) {
     Json::Value reply;
     bool readable = false;
     if (GoodReply(message, reply, &readable)) {
-        const std::wstring text = Utf8ToWide(JsonText(reply["msg"]));
-        if (ShowMessageBox(Widget(), text, L"发现新版本") == kMsgBoxLeft) {
-            // The update window comes with a later version; until then the home page has the
-            // new version.
-            OpenHomePage();
+        const service::UpgradeOffer offer = service::ReadUpgradeOffer(reply);
+        if (ShowMessageBox(Widget(), Utf8ToWide(offer.message), L"发现新版本") != kMsgBoxLeft) {
+            return;
+        }
+        // Only a package from an https address, of a size we accept, is downloaded at all.
+        if (const service::PackageFault fault = service::CheckOffer(offer);
+            fault != service::PackageFault::None) {
+            std::fprintf(stderr, "nimbus: upgrade refused: %s\n", service::FaultName(fault));
+            ShowUpgradeFailure();
+            return;
+        }
+        CUpdateWnd update(
+            offer.url, [this, offer](const std::string& saved, std::intptr_t) { RunInstaller(saved, offer); },
+            offer.size);
+        if (update.Create(this, L"更新软件", skin::kStylePopupDialog, skin::kExToolWindow)) {
+            update.ShowModal();
         }
         return;
     }
     if (readable && message.lParam == 0) {
         ShowMessage(L"您的软件当前已经是最新版。");
     }
+}
+
+void CMainWnd::RunInstaller(const std::string& savedPath, const service::UpgradeOffer& offer) {
+    const service::UpgradeResult result = service::InstallUpgrade(fs::path(savedPath), offer, *installer_);
+    if (result != service::UpgradeResult::Installed) {
+        ShowUpgradeFailure();
+    }
+    // The installed version takes over at the next start; after a failure the home page
+    // has it. Either way this run ends, through the normal close.
+    Quit();
+}
+
+void CMainWnd::ShowUpgradeFailure() {
+    ShowMessageBox(Widget(), service::UpgradeFailureText(settings::HomePage()), service::kUpgradeFailureTitle,
+                   kMsgBoxLeftOnly);
+    OpenHomePage();
 }
 
 void CMainWnd::OnLoginStatusReply(const platform::PostedMessage& message) {

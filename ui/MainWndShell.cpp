@@ -13,6 +13,7 @@
 #include "platform/BuiltinSettings.h"
 #include "recognition/job/RecogCtrl.h"
 #include "service/ServiceRequests.h"
+#include "ui/FeedbackWnd.h"
 #include "ui/LoginWnd.h"
 #include "ui/MainWnd.h"
 #include "ui/MenuWnd.h"
@@ -112,11 +113,14 @@ void CMainWnd::OpenSettings() {
 }
 
 void CMainWnd::OpenFeedback() {
-    ShowMessage(kNotAvailableYet);  // the feedback window comes with a later version
+    CFeedbackWnd feedback;
+    if (feedback.Create(this, L"问题反馈", skin::kStylePopupDialog, skin::kExToolWindow)) {
+        feedback.ShowModal();
+    }
 }
 
 void CMainWnd::OpenHomePage() {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(settings::HomePage())));
+    urlOpener_(QUrl(QString::fromStdString(settings::HomePage())));
 }
 
 void CMainWnd::CheckForUpgrade() {

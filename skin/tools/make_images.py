@@ -472,6 +472,18 @@ IMAGES.update({
 })
 
 
+def download_icon(size, colour):
+    c = size / 2.0
+    return [(circle(c, c, c - 0.5), rgba(colour)),
+            (segment(c, size * 0.24, c, size * 0.62, size * 0.1), rgba('#ffffff')),
+            (segment(c - size * 0.17, size * 0.47, c, size * 0.64, size * 0.1), rgba('#ffffff')),
+            (segment(c + size * 0.17, size * 0.47, c, size * 0.64, size * 0.1), rgba('#ffffff')),
+            (segment(size * 0.3, size * 0.75, size * 0.7, size * 0.75, size * 0.08), rgba('#ffffff'))]
+
+
+IMAGES['UpdateWnd/download.png'] = (36, 36, download_icon(36, BLUE))
+
+
 def main():
     import sys
     wanted = sys.argv[1:]

@@ -21,7 +21,14 @@
 #include "ui/SetAttrWnd.h"
 #include "ui/TipWnd.h"
 #ifdef NIMBUS_HAVE_MAIN_WINDOW
+#include <QComboBox>
+#include <QProgressBar>
+
+#include "platform/skin/ControlText.h"
+#include "service/HttpAction.h"
+#include "ui/FeedbackWnd.h"
 #include "ui/MainWnd.h"
+#include "ui/UpdateWnd.h"
 #include "ui/tools/LoginShots.h"
 #endif
 
@@ -100,6 +107,33 @@ const Shot kShots[] = {
                                              sampleSettings);
      }},
 #ifdef NIMBUS_HAVE_MAIN_WINDOW
+    {"UpdateWnd",
+     [] {
+         // The address leads nowhere (the service host of the pictures is a closed port); the
+         // window is shown as it looks half-way through a download.
+         auto update = Created<nimbus::CUpdateWnd>(
+             nimbus::skin::kStylePopupDialog, nimbus::skin::kExToolWindow,
+             "https://127.0.0.1:9/nimbus-ocr_1.0.1.0_amd64.deb", nimbus::CUpdateWnd::Completion{});
+         if (update) {
+             const nimbus::service::DownloadProgress half{4.0, 9.6e6, 19.2e6};
+             nimbus::skin::SetTextOf(update->FindControl(L"progresslbl"), nimbus::UpdateProgressText(half));
+             update->FindControlAs<QProgressBar>(L"progressprog")
+                 ->setValue(nimbus::UpdateProgressPercent(half));
+         }
+         return update;
+     }},
+    {"Feedback",
+     [] {
+         auto feedback =
+             Created<nimbus::CFeedbackWnd>(nimbus::skin::kStylePopupDialog, nimbus::skin::kExToolWindow);
+         if (feedback) {
+             nimbus::skin::SetTextOf(feedback->FindControl(L"detailedit"),
+                                     L"识别表格图片时，第二列的数字偶尔会被合并到第一列。");
+             feedback->FindControlAs<QComboBox>(L"contactcombo")->setCurrentIndex(1);
+             nimbus::skin::SetTextOf(feedback->FindControl(L"numberedit"), L"user@example.com");
+         }
+         return feedback;
+     }},
     {"MainWnd",
      [] {
          return Created<nimbus::CMainWnd>(nimbus::skin::kStyleOverlappedWindow,

@@ -298,6 +298,11 @@ public:
     static TransferLimits Limits();
     static void Limits(const TransferLimits& limits);
 
+    // Certificates (PEM) that https transfers started from now on trust besides the system's
+    // store, for a service with a private certificate authority; "" (the default) trusts
+    // the system's store alone. Peers and host names are verified either way.
+    static void ExtraTrust(const std::string& pem);
+
     Router(const Router&) = delete;
     Router& operator=(const Router&) = delete;
 

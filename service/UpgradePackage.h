@@ -1,0 +1,66 @@
+#pragma once
+// Deciding whether a downloaded upgrade may be installed.
+//
+// An upgrade is a Debian package of this program that is installed with root rights, so
+// nothing the service sends is run on trust: the address must be https (the transfer verifies
+// the peer), the file must be exactly what the reply announced, and dpkg-deb must read it as
+// a newer version of this program's own package. A file that fails any check is removed.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include <json/value.h>
+
+namespace nimbus::service {
+
+// What an upgrade reply offers.
+struct UpgradeOffer {
+    bool offered = false;   // "success" is true
+    std::string url;        // "url": where the package is downloaded from
+    std::int64_t size = 0;  // "size": its length in bytes; 0 or less when not announced
+    std::string sha256;     // "sha256": its SHA-256 in hex, "" when the reply has none
+    std::string message;    // "msg": the text shown to the user (UTF-8)
+};
+UpgradeOffer ReadUpgradeOffer(const Json::Value& reply);
+
+// The most an upgrade package may be: the whole body is held in memory while it downloads.
+inline constexpr std::int64_t kMaxPackageBytes = 512LL * 1024 * 1024;
+
+enum class PackageFault {
+    None,
+    NotHttps,          // the address is not an https address
+    TooLarge,          // the announced (or received) size is above kMaxPackageBytes
+    Missing,           // nothing was saved
+    Incomplete,        // the saved length differs from the announced size
+    ChecksumMismatch,  // the SHA-256 differs from the announced one
+    NotAPackage,       // dpkg-deb cannot read it as a Debian package
+    WrongPackage,      // a package of another name
+    NotNewer,          // not newer than the running version (or no valid version)
+};
+// A short English description for the diagnostic output.
+const char* FaultName(PackageFault fault);
+
+// The package this program is shipped in and the version it runs as.
+struct PackageIdentity {
+    std::string name;
+    std::string version;
+};
+PackageIdentity ThisProgramPackage();
+
+// Checks what can be checked before downloading: the address and the announced size.
+PackageFault CheckOffer(const UpgradeOffer& offer);
+
+// Checks the downloaded file against the offer and the program; on any fault the file is
+// removed. The system's dpkg-deb and dpkg do the reading and the version comparison.
+PackageFault VerifyPackage(const std::filesystem::path& file, const UpgradeOffer& offer,
+                           const PackageIdentity& program);
+
+// True when `candidate` is a newer Debian version than `running` (dpkg --compare-versions).
+// Texts that are no valid version are never newer.
+bool IsNewerVersion(const std::string& candidate, const std::string& running);
+
+// The lowercase hex SHA-256 of the file, "" when it cannot be read.
+std::string FileSha256(const std::filesystem::path& file);
+
+}  // namespace nimbus::service
