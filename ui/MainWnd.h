@@ -54,6 +54,9 @@ public:
     void StartRecognition();
     void StartScreenshot();
     void CopyResult();
+    // The compare window over the result; corrections made there are written to the output
+    // file again and shown on the result page.
+    void ShowCompare();
 
     // History.
     void LoadHistory();

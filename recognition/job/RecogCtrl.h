@@ -33,6 +33,7 @@ struct RecogPage {
     std::int32_t pageNumber = 1;  // 1-based
     std::int32_t pageCount = 1;
     std::string problem;  // why this item could not be recognised, when the job knows
+    TextLayout layout;    // the engine's line boxes, when it gives them
 };
 
 // The payload of WM_RECOG_PROGRESS.
@@ -161,7 +162,7 @@ private:
     int PreparePicture(const JobInput& input, const std::filesystem::path& file, OcrImage& image,
                        std::string& problem) const;
     void Record(const std::filesystem::path& image, int fileIndex, int page, int pageCount, int code,
-                const std::string& text, std::string problem);
+                const std::string& text, std::string problem, TextLayout layout = {});
     void PostProgress(int fileIndex, int page, int pageCount) const;
     void ReportConversion() const;
     template <class Attempt>

@@ -141,8 +141,12 @@ void CRecogCtrl::RunJob() {
 }
 
 void CRecogCtrl::Record(const fs::path& image, int fileIndex, int page, int pageCount, int code,
-                        const std::string& text, std::string problem) {
-    pages_.push_back(RecogPage{image, fileIndex, page, pageCount, std::move(problem)});
+                        const std::string& text, std::string problem, TextLayout layout) {
+    RecogPage recorded{image, fileIndex, page, pageCount, std::move(problem), {}};
+    if (code == 0) {
+        recorded.layout = std::move(layout);
+    }
+    pages_.push_back(std::move(recorded));
     texts.push_back(code == 0 ? Utf8ToWide(text) : std::wstring());  // engines give UTF-8
     codes.push_back(code);
 }
@@ -209,10 +213,11 @@ void CRecogCtrl::ProcessPicture(JobInput input, const fs::path& file, int fileIn
             problem = workFolderProblem_;
         }
     }
+    TextLayout layout = engine_ ? engine_->TakeLayout() : TextLayout();
     if (code == 0) {
         ReportConversion();
     }
-    Record(file, fileIndex, 1, 1, code, text, problem);
+    Record(file, fileIndex, 1, 1, code, text, problem, std::move(layout));
 }
 
 void CRecogCtrl::ProcessPdfFile(const fs::path& file, int fileIndex) {
@@ -270,10 +275,11 @@ void CRecogCtrl::ProcessPage(const recognition::PdfPage& page) {
         text.clear();
         return engine_->RecognizeImage(image, static_cast<RecogType>(type), text);
     });
+    TextLayout layout = engine_->TakeLayout();
     if (code == 0) {
         ReportConversion();
     }
-    Record(page.file, page.fileIndex, page.number, page.count, code, text, problem);
+    Record(page.file, page.fileIndex, page.number, page.count, code, text, problem, std::move(layout));
 }
 
 void CRecogCtrl::RunCardJob() {
