@@ -26,12 +26,17 @@ public:
 
     int RecognizeImage(const OcrImage& image, RecogType type, std::string& text) override;
     int RecognizeIdCard(const OcrImage& image, bool backSide, IdCardResult& result) override;
+    // The line boxes of the last general-text picture.
+    TextLayout TakeLayout() override;
 
     // The service-shaped reply for these lines.
     static Json::Value ReplyFor(const std::vector<std::string>& lines);
 
 private:
-    int RecognizeLines(const OcrImage& image, std::vector<std::string>& lines);
+    int RecognizeLines(const OcrImage& image, std::vector<std::string>& lines,
+                       std::vector<QRect>* boxes = nullptr);
+
+    TextLayout layout_;
 };
 
 }  // namespace nimbus
