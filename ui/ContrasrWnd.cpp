@@ -11,6 +11,7 @@
 #include <QTextEdit>
 #include <QWheelEvent>
 
+#include "platform/StringUtil.h"
 #include "recognition/job/RecogCtrl.h"
 #include "ui/MessageWnd.h"
 #include "ui/RotateImage.h"
@@ -164,7 +165,7 @@ void CContrasrWnd::ShowCurrentPage() {
         image_->SetImage(page.imagePath);
     }
     const fs::path file = ctrl_.GetFile(static_cast<std::size_t>(page.fileIndex));
-    const std::wstring name = file.empty() ? page.imagePath.filename().wstring() : file.filename().wstring();
+    const std::wstring name = PathToWide(file.empty() ? page.imagePath.filename() : file.filename());
     skin::SetTextOf(FindControl(L"titleLab"), CompareTitle(name, page.pageNumber, page.pageCount));
     autoFit_ = true;
     FitImage();

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTest>
@@ -94,9 +95,12 @@ protected:
                 image.setPixel(1199 - x, 899 - y, qRgb(0, 0, 255));
             }
         }
-        const fs::path file = folder / name;
-        EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
-        return file;
+        // Written by its bytes: names need not be UTF-8.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, "PNG"));
+        return folder.Write(name, png.toStdString());
     }
 
     void RunJob(const std::vector<fs::path>& files) {
@@ -290,6 +294,17 @@ TEST_F(CompareWindow, CorrectionsAreKeptRepealedAndStoredOnClose) {
     EXPECT_EQ(ctrl->texts[0], original[0]);
     EXPECT_EQ(ctrl->texts[1], L"b first line\nb second line\nfixed on b");
     EXPECT_EQ(ctrl->texts[2], original[2]);
+}
+
+TEST_F(CompareWindow, PicturesWhoseNamesAreNotAsciiOrNotUtf8AreShown) {
+    RunJob({Page("扫描件.png"), Page("latin1-\xe9t\xe9.png")});
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(skin::TextOf(Control(L"titleLab")), L"对比：扫描件.png");
+    EXPECT_EQ(Image()->ImageSize(), QSize(1200, 900));
+    test::Click(Control(L"nextBtn"));
+    EXPECT_EQ(skin::TextOf(Control(L"titleLab")).substr(0, 10), L"对比：latin1-");
+    EXPECT_EQ(Image()->ImageSize(), QSize(1200, 900));
 }
 
 TEST_F(CompareWindow, AMissingPictureShowsNothingBesideItsText) {

@@ -1,5 +1,6 @@
 #include "ui/compare/PageImage.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QString>
@@ -7,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include "platform/InputFile.h"
 
 namespace nimbus {
 
@@ -15,6 +19,8 @@ namespace {
 // A 9000 x 9000 page at 32 bits is 324 MB; a little more lets a slightly larger source be
 // read and scaled down, while anything larger is refused instead of exhausting memory.
 constexpr int kReadLimitMegabytes = 420;
+// A page image file larger than this is not a page the job saved or was given.
+constexpr std::int64_t kMaxFileBytes = std::int64_t{1} << 30;
 
 int Turns(int quarterTurns) {
     return ((quarterTurns % 4) + 4) % 4;
@@ -31,7 +37,16 @@ QImage CapShownSize(QImage image) {
 }
 
 QImage LoadShownImage(const std::filesystem::path& file) {
-    QImageReader reader(QString::fromStdString(file.string()));
+    // Opened by its bytes, never blocking on something that is not a regular file.
+    const platform::InputFile input = platform::InputFile::Open(file, kMaxFileBytes);
+    if (!input.IsOpen()) {
+        return {};
+    }
+    QFile device;
+    if (!device.open(input.Fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        return {};
+    }
+    QImageReader reader(&device);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kReadLimitMegabytes);
     const QSize size = reader.size();

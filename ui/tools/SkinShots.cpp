@@ -16,6 +16,7 @@
 #include "ui/RecogErrorTipWnd.h"
 #include "ui/SetAttrWnd.h"
 #include "ui/TipWnd.h"
+#include "ui/tools/CompareShot.h"
 #ifdef NIMBUS_HAVE_MAIN_WINDOW
 #include "ui/MainWnd.h"
 #endif
@@ -94,6 +95,7 @@ const Shot kShots[] = {
          return Created<nimbus::CSetAttrWnd>(nimbus::skin::kStylePopupDialog, nimbus::skin::kExToolWindow,
                                              sampleSettings);
      }},
+    {"ContrasrWnd", [] { return nimbus::MakeCompareShot(); }},
 #ifdef NIMBUS_HAVE_MAIN_WINDOW
     {"MainWnd",
      [] {
