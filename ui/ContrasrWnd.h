@@ -9,7 +9,6 @@
 // When the engine gave line boxes for a page, the line under the caret is outlined on the
 // picture and scrolled into view.
 
-#include <QPointer>
 #include <QSize>
 #include <string>
 #include <vector>
@@ -75,13 +74,14 @@ private:
     bool sidebarDragging_ = false;
     bool showingText_ = false;
 
-    QPointer<CRotateImageUI> image_;
-    QPointer<QScrollArea> imageArea_;
-    QPointer<QTextEdit> text_;
-    QPointer<QWidget> sidebar_;
-    QPointer<QWidget> grip_;
-    QPointer<QWidget> upBtn_;
-    QPointer<QWidget> nextBtn_;
+    // The controls live as long as the window.
+    CRotateImageUI* image_ = nullptr;
+    QScrollArea* imageArea_ = nullptr;
+    QTextEdit* text_ = nullptr;
+    QWidget* sidebar_ = nullptr;
+    QWidget* grip_ = nullptr;
+    QWidget* upBtn_ = nullptr;
+    QWidget* nextBtn_ = nullptr;
     EventWatcher* watcher_ = nullptr;
 };
 

@@ -17,6 +17,7 @@ CRotateImageUI::CRotateImageUI(QWidget* parent) : QWidget(parent) {
 void CRotateImageUI::SetImage(const std::filesystem::path& file) {
     path_ = file;
     rotation_ = 0;
+    pendingTurns_ = 0;
     // Drop the old bitmap first, so two full pages are never held at once.
     ReplaceImage(QImage());
     ReplaceImage(file.empty() ? QImage() : LoadShownImage(file));
@@ -25,14 +26,40 @@ void CRotateImageUI::SetImage(const std::filesystem::path& file) {
 void CRotateImageUI::SetPicture(QImage picture) {
     path_.clear();
     rotation_ = 0;
+    pendingTurns_ = 0;
     ReplaceImage(CapShownSize(std::move(picture)));
 }
 
 void CRotateImageUI::Rotate() {
+    if (image_.isNull()) {
+        return;
+    }
     rotation_ = (rotation_ + 1) % 4;
-    // Turning the shown bitmap by one step is exact, and spares reading the file again.
-    QImage turned = RotatedImage(image_, 1);
-    ReplaceImage(std::move(turned));
+    pendingTurns_ = (pendingTurns_ + 1) % 4;
+    // Quarter turns are exact, so the turned scaled copy is the scaled copy of the turned
+    // page: the turn shows at once, without touching the full bitmap.
+    if (!scaled_.isNull()) {
+        const qreal ratio = scaled_.devicePixelRatio();
+        scaled_ = RotatedImage(scaled_, 1);
+        scaled_.setDevicePixelRatio(ratio);
+    }
+    update();
+}
+
+void CRotateImageUI::ApplyTurns() {
+    if (pendingTurns_ != 0) {
+        // Turning the bitmap itself is exact, and spares reading the file again.
+        image_ = RotatedImage(image_, pendingTurns_);
+        pendingTurns_ = 0;
+    }
+}
+
+QSize CRotateImageUI::ImageSize() const {
+    return RotatedSize(image_.size(), pendingTurns_);
+}
+
+QImage CRotateImageUI::Image() const {
+    return RotatedImage(image_, pendingTurns_);
 }
 
 void CRotateImageUI::ReplaceImage(QImage image) {
@@ -61,8 +88,10 @@ void CRotateImageUI::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
     const QSize device(qRound(width() * ratio), qRound(height() * ratio));
-    if (device.width() <= image_.width() && device.height() <= image_.height()) {
+    const QSize full = ImageSize();
+    if (device.width() <= full.width() && device.height() <= full.height()) {
         if (scaled_.size() != device) {
+            ApplyTurns();
             scaled_ = image_.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             scaled_.setDevicePixelRatio(ratio);
         }
@@ -70,6 +99,7 @@ void CRotateImageUI::paintEvent(QPaintEvent* event) {
             event->rect(), scaled_,
             QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio));
     } else {
+        ApplyTurns();
         scaled_ = QImage();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setClipRect(event->rect());

@@ -33,8 +33,9 @@ public:
     int Rotation() const { return rotation_; }
 
     // The shown bitmap's size, after the turn; empty when there is none.
-    QSize ImageSize() const { return image_.size(); }
-    const QImage& Image() const { return image_; }
+    QSize ImageSize() const;
+    // The shown bitmap, turned.
+    QImage Image() const;
 
     // Outlines `box`, given in the pixels of the unturned recognised picture `source` large;
     // an empty box removes the outline.
@@ -47,10 +48,15 @@ protected:
 
 private:
     void ReplaceImage(QImage image);
+    // Turns the full bitmap by the turns made since it was last needed.
+    void ApplyTurns();
 
     std::filesystem::path path_;
-    QImage image_;  // turned by rotation_
+    QImage image_;  // turned by rotation_ less pendingTurns_
     int rotation_ = 0;
+    // A turn only turns the small scaled copy at once; the full bitmap follows when a new
+    // scaled copy or the full bitmap itself is needed.
+    int pendingTurns_ = 0;
     QImage scaled_;  // image_ scaled to the control's size, in device pixels
     QRect outlineBox_;
     QSize outlineSource_;
