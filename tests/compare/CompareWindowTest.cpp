@@ -49,7 +49,11 @@ public:
         return 0;
     }
     TextLayout TakeLayout() override { return std::exchange(last_, {}); }
-    int RecognizeIdCard(const OcrImage&, bool, IdCardResult&) override { return -1; }
+    int RecognizeIdCard(const OcrImage&, bool backSide, IdCardResult& result) override {
+        result.fields[backSide ? "有效期限" : "姓名"] = backSide ? "2030" : "张三";
+        (backSide ? result.backStatus : result.frontStatus) = 0;
+        return 0;
+    }
 
 private:
     TextLayout last_;
@@ -305,6 +309,38 @@ TEST_F(CompareWindow, PicturesWhoseNamesAreNotAsciiOrNotUtf8AreShown) {
     test::Click(Control(L"nextBtn"));
     EXPECT_EQ(skin::TextOf(Control(L"titleLab")).substr(0, 10), L"对比：latin1-");
     EXPECT_EQ(Image()->ImageSize(), QSize(1200, 900));
+}
+
+TEST_F(CompareWindow, AnIdentityCardShowsBothSidesAsOnePicture) {
+    auto side = [&](const char* name, QSize size, Qt::GlobalColor colour) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        const fs::path file = folder / name;
+        EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+        return file;
+    };
+    ctrl->type = IdCard;
+    ctrl->SetCardImage(side("front.png", {300, 200}, Qt::red), false);
+    ctrl->SetCardImage(side("back.png", {400, 100}, Qt::blue), true);
+    platform::MessageLoop loop;
+    bool done = false;
+    auto receiver =
+        loop.Register([&](const platform::PostedMessage& m) { done |= m.message == WM_RECOG_DONE; });
+    ASSERT_TRUE(ctrl->Start(receiver->Handle()));
+    ASSERT_TRUE(loop.RunUntil([&] { return done; }, 60s));
+    ctrl->Join();
+    ASSERT_EQ(ctrl->texts.size(), 1u);
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Image()->ImageSize(), QSize(400, 300));
+    EXPECT_FALSE(Shown(L"upBtn"));
+    EXPECT_FALSE(Shown(L"nextBtn"));
+    EXPECT_EQ(Text()->toPlainText().toStdWString(), ctrl->texts[0]);
+    Text()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(Text(), "checked");
+    test::Click(Control(L"closebtn"));
+    EXPECT_TRUE(window->CorrectionsStored());
+    EXPECT_EQ(ctrl->texts[0].substr(ctrl->texts[0].size() - 7), L"checked");
 }
 
 TEST_F(CompareWindow, AMissingPictureShowsNothingBesideItsText) {
