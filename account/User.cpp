@@ -7,11 +7,11 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/AtomicFile.h"
 #include "platform/FileUtil.h"
+#include "platform/Folders.h"
 #include "platform/StringUtil.h"
 #include "platform/VersionInfo.h"
-#include "platform/AtomicFile.h"
-#include "platform/Folders.h"
 
 namespace nimbus {
 

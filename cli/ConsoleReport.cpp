@@ -19,7 +19,8 @@ std::string CodeMeaning(std::int32_t code) {
         return "-1: not a readable BMP, PNG, JPEG or PDF, or a picture too small or too large";
     }
     if (code == kUnreadableReply) {
-        return std::to_string(code) + ": the OCR service's reply could not be read (an error page or a cut-off reply)";
+        return std::to_string(code) +
+               ": the OCR service's reply could not be read (an error page or a cut-off reply)";
     }
     if (IsTransportFailure(code)) {
         return std::to_string(code) + ": the OCR service could not be reached (" +
@@ -88,24 +89,18 @@ void ConsoleReport::Error(const std::string& text) {
 
 std::string FailureReport(const CRecogCtrl& ctrl) {
     if (ctrl.type == IdCard) {
-        if (ctrl.codes.size() < 2) {
-            return "识别失败。\n";
-        }
-        std::wstring message = IdCardMessage(ctrl.codes[0], ctrl.codes[1]);
+        std::wstring message = IdCardMessage(ctrl.codes);
         return message.empty() ? "" : WideToUtf8(message) + "\n";
     }
     std::string report = WideToUtf8(FailureList(ctrl));
-    // A PDF that gave no page left no code behind; the user must still hear of it.
+    // Why a file gave no item at all (the list names it with errorId -1).
     std::set<std::int32_t> withPages;
     for (const RecogPage& page : ctrl.Pages()) {
         withPages.insert(page.fileIndex);
     }
     for (std::size_t i = 0; i < ctrl.FileCount(); ++i) {
         if (withPages.count(static_cast<std::int32_t>(i)) == 0 && !ctrl.FileProblem(i).empty()) {
-            if (report.empty()) {
-                report = "以下文件识别失败：\n";
-            }
-            report += ctrl.GetFile(i).filename().string() + " (" + ctrl.FileProblem(i) + ")\n";
+            report += "  " + ctrl.GetFile(i).filename().string() + ": " + ctrl.FileProblem(i) + "\n";
         }
     }
     // Why an item failed, where the job knows more than its code says.

@@ -11,8 +11,8 @@
 #include <map>
 #include <system_error>
 
-#include "platform/StringUtil.h"
 #include "platform/Folders.h"
+#include "platform/StringUtil.h"
 
 namespace nimbus {
 

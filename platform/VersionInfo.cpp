@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/StringUtil.h"
 #include "platform/BuildConfig.h"
+#include "platform/StringUtil.h"
 
 namespace nimbus {
 

@@ -4,10 +4,10 @@
 #include <exception>
 #include <mutex>
 
-#include "platform/MachineInfo.h"
-#include "platform/VersionInfo.h"
 #include "platform/BuiltinSettings.h"
+#include "platform/MachineInfo.h"
 #include "platform/StringUtil.h"
+#include "platform/VersionInfo.h"
 #include "service/HttpAction.h"
 
 namespace nimbus::service {

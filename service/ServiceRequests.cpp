@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/StringUtil.h"
 #include "account/User.h"
 #include "platform/Messages.h"
+#include "platform/StringUtil.h"
 #include "service/DownloadFile.h"
 #include "service/DownloadRegistry.h"
 #include "service/HttpAction.h"

@@ -1,7 +1,7 @@
 #include "service/UninstallRequest.h"
 
-#include "platform/StringUtil.h"
 #include "platform/BuiltinSettings.h"
+#include "platform/StringUtil.h"
 #include "service/HttpAction.h"
 #include "service/ServiceAddress.h"
 #include "service/ServiceTag.h"

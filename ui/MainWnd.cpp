@@ -18,19 +18,19 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "platform/StringUtil.h"
 #include "account/User.h"
 #include "platform/Folders.h"
+#include "platform/Settings.h"
+#include "platform/StringUtil.h"
 #include "platform/skin/ControlText.h"
+#include "recognition/job/JobReport.h"
 #include "recognition/job/RecogCtrl.h"
 #include "service/ServiceRequests.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageWnd.h"
-#include "platform/Settings.h"
 #include "ui/TipWnd.h"
 #include "ui/shell/DesktopActions.h"
 #include "ui/shell/InputFiles.h"
-#include "ui/shell/JobMessages.h"
 #include "ui/shell/ModeTable.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +50,9 @@ const FileFilters kPictureFilters = {
     {L"BMP 图片(*.bmp)", L"*.bmp"},
 };
 const FileFilters kPdfFilters = {{L"PDF 文件(*.pdf)", L"*.pdf"}};
+
+constexpr const wchar_t* kRecognizingText = L"正在识别...";
+constexpr const wchar_t* kScreenshotRecognizingText = L"已截图成功，正在识别...";
 
 const wchar_t* const kModeButtons[] = {L"picOpt", L"scrOpt", L"ticketOpt", L"pic2wordOpt", L"pdfOcrOpt"};
 

@@ -26,6 +26,9 @@ struct ProgressInfo;
 
 inline constexpr const wchar_t* kMainWindowTitle = L"NimbusOCR文字识别";
 inline constexpr const wchar_t* kNotAvailableYet = L"该功能暂未开放，敬请期待。";
+// Before the reason the output file could not be written; the result page keeps the text.
+inline constexpr const wchar_t* kOutputNotSavedText =
+    L"识别结果未能保存到文件，文字仍在结果页中，可以复制。\n原因：";
 
 class CMainWnd : public CXMLWnd, private ShellActions {
 public:

@@ -8,10 +8,10 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include "platform/Settings.h"
 #include "platform/StringUtil.h"
 #include "recognition/job/RecogCtrl.h"
 #include "ui/MainWnd.h"
-#include "platform/Settings.h"
 #include "ui/TipWnd.h"
 #include "ui/shell/DesktopActions.h"
 

@@ -9,6 +9,7 @@
 #include "platform/Messages.h"
 #include "platform/StringUtil.h"
 #include "platform/skin/ControlText.h"
+#include "recognition/job/JobReport.h"
 #include "recognition/job/RecogCtrl.h"
 #include "service/HttpAction.h"
 #include "service/ServiceRequests.h"
@@ -17,7 +18,6 @@
 #include "ui/MessageWnd.h"
 #include "ui/RecogErrorTipWnd.h"
 #include "ui/shell/DesktopActions.h"
-#include "ui/shell/JobMessages.h"
 #include "ui/shell/RoundAvatar.h"
 
 namespace fs = std::filesystem;
@@ -78,8 +78,15 @@ void CMainWnd::OnProgress(const ProgressInfo* progress) {
 }
 
 void CMainWnd::OnRecognitionDone(int type) {
-    AddHistoryItem(ctrl_->OutputPath(), true);
+    // The texts are on the result page either way; only a file that exists is remembered.
+    const bool saved = ctrl_->OutputError().empty();
+    if (saved) {
+        AddHistoryItem(ctrl_->OutputPath(), true);
+    }
     ShowResultPage();
+    if (!saved) {
+        ShowMessage(kOutputNotSavedText + Utf8ToWide(ctrl_->OutputError()));
+    }
     if (type == IdCard) {
         const std::wstring message = IdCardMessage(ctrl_->codes);
         if (!message.empty()) {

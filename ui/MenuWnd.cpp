@@ -37,6 +37,24 @@ void NameEntries(QWidget* root) {
 
 }  // namespace
 
+void MenuWindow::Notify(const skin::Notification& notification) {
+    if (notification.type == L"click" && notification.sender) {
+        const int code = CodeOf(skin::NameOf(notification.sender));
+        if (code > 0) {
+            Close(code);
+            return;
+        }
+    }
+    CXMLWnd::Notify(notification);
+}
+
+bool MenuWindow::HandleWidgetEvent(QEvent* event) {
+    if (ClosesMenu(event)) {
+        Close(0);
+    }
+    return false;
+}
+
 void CMenuTipWnd::InitWindow() {
     ModifyStyle(skin::kStyleThickFrame | skin::kStyleMaximizeBox, 0);
     int height = Widget()->height();
@@ -52,46 +70,10 @@ void CMenuTipWnd::InitWindow() {
     NameEntries(Widget());
 }
 
-void CMenuTipWnd::Notify(const skin::Notification& notification) {
-    if (notification.type == L"click" && notification.sender) {
-        const int code = CodeOf(skin::NameOf(notification.sender));
-        if (code > 0) {
-            Close(code);
-            return;
-        }
-    }
-    CXMLWnd::Notify(notification);
-}
-
-bool CMenuTipWnd::HandleWidgetEvent(QEvent* event) {
-    if (ClosesMenu(event)) {
-        Close(0);
-    }
-    return false;
-}
-
 void CTrayMenuWnd::InitWindow() {
     ModifyStyle(skin::kStyleThickFrame | skin::kStyleMaximizeBox, 0);
     Widget()->move(TrayMenuTopLeft(mouse_, Widget()->height()));
     NameEntries(Widget());
-}
-
-void CTrayMenuWnd::Notify(const skin::Notification& notification) {
-    if (notification.type == L"click" && notification.sender) {
-        const int code = CodeOf(skin::NameOf(notification.sender));
-        if (code > 0) {
-            Close(code);
-            return;
-        }
-    }
-    CXMLWnd::Notify(notification);
-}
-
-bool CTrayMenuWnd::HandleWidgetEvent(QEvent* event) {
-    if (ClosesMenu(event)) {
-        Close(0);
-    }
-    return false;
 }
 
 }  // namespace nimbus

@@ -9,28 +9,36 @@
 
 namespace nimbus {
 
-class CMenuTipWnd : public CXMLWnd {
+// What both menus share: an entry "btnN" closes the menu with N; turning elsewhere or Escape
+// closes it with 0.
+class MenuWindow : public CXMLWnd {
 public:
-    CMenuTipWnd(QPoint anchor, MenuAlign align) : CXMLWnd(L"MenuWnd.xml"), anchor_(anchor), align_(align) {}
+    using CXMLWnd::CXMLWnd;
+
+protected:
+    void Notify(const skin::Notification& notification) override;
+    bool HandleWidgetEvent(QEvent* event) override;
+};
+
+class CMenuTipWnd : public MenuWindow {
+public:
+    CMenuTipWnd(QPoint anchor, MenuAlign align)
+        : MenuWindow(L"MenuWnd.xml"), anchor_(anchor), align_(align) {}
 
 protected:
     void InitWindow() override;
-    void Notify(const skin::Notification& notification) override;
-    bool HandleWidgetEvent(QEvent* event) override;
 
 private:
     QPoint anchor_;
     MenuAlign align_;
 };
 
-class CTrayMenuWnd : public CXMLWnd {
+class CTrayMenuWnd : public MenuWindow {
 public:
-    explicit CTrayMenuWnd(QPoint mouse) : CXMLWnd(L"TrayMenuWnd.xml"), mouse_(mouse) {}
+    explicit CTrayMenuWnd(QPoint mouse) : MenuWindow(L"TrayMenuWnd.xml"), mouse_(mouse) {}
 
 protected:
     void InitWindow() override;
-    void Notify(const skin::Notification& notification) override;
-    bool HandleWidgetEvent(QEvent* event) override;
 
 private:
     QPoint mouse_;

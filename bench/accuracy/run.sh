@@ -12,18 +12,13 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-build="${NIMBUS_BENCH_BUILD:-$root/build/bench}"
+source "$root/bench/common.sh"
 data="${NIMBUS_ACCURACY_DATA:-$root/build/accuracy-data}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-need() { command -v "$1" >/dev/null || apt-get install -y -qq "$2" >/dev/null; }
-need tesseract tesseract-ocr
-need pdfimages poppler-utils
-need mutool mupdf-tools
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNIMBUS_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target nimbus-ocr-cli wordwright >/dev/null
+bench_need tesseract:tesseract-ocr pdfimages:poppler-utils mutool:mupdf-tools
+bench_build nimbus-ocr-cli wordwright
 
 # Fetch and unpack each package once.
 mkdir -p "$data/debs" "$data/root" "$work/in" "$work/ours" "$work/theirs"

@@ -10,17 +10,13 @@
 # Usage: bench/cli/run.sh [PAIRS]   (default 5; build folder $NIMBUS_BENCH_BUILD or build/bench)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="${NIMBUS_BENCH_BUILD:-$root/build/bench}"
+source "$root/bench/common.sh"
 pairs="${1:-5}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-if ! command -v tesseract >/dev/null; then
-  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq tesseract-ocr >/dev/null
-fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNIMBUS_SANITIZE=OFF -DNIMBUS_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target nimbus-ocr-cli nimbus-make-sample wordwright >/dev/null
+bench_need tesseract:tesseract-ocr
+bench_build nimbus-ocr-cli nimbus-make-sample wordwright
 
 texts=(
   "第一页：扫描文件的文字识别。|Page one: recognising scanned documents."

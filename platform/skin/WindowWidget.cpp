@@ -5,10 +5,12 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QWindow>
 #include <algorithm>
@@ -166,6 +168,37 @@ void WindowWidget::closeEvent(QCloseEvent* event) {
 
 namespace {
 
+// A soft shadow around a window of `size` with `margins` of room: rounded rings growing
+// fainter outwards, a little lower than the window. Drawn once per size and kept, since the
+// same dialogs open again and again.
+QPixmap ShadowPixmap(const QSize& size, const QMargins& margins, qreal ratio) {
+    static QHash<QString, QPixmap> cache;
+    QString key = QStringLiteral("%1x%2@%3").arg(size.width()).arg(size.height()).arg(ratio);
+    auto found = cache.constFind(key);
+    if (found != cache.constEnd()) {
+        return found.value();
+    }
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    QRect content = QRect(QPoint(0, 0), size).marginsRemoved(margins);
+    int spread = std::min({margins.left(), margins.right(), margins.bottom()});
+    for (int i = spread; i > 0; --i) {
+        qreal strength = 1.0 - static_cast<qreal>(i) / (spread + 1);
+        painter.setBrush(QColor(0, 0, 0, static_cast<int>(26 * strength * strength)));
+        painter.drawRoundedRect(QRectF(content).adjusted(-i, -i + 2, i, i + 2), 4 + i, 4 + i);
+    }
+    painter.end();
+    if (cache.size() > 32) {
+        cache.clear();
+    }
+    cache.insert(key, pixmap);
+    return pixmap;
+}
+
 void CollectTabStops(QWidget* parent, std::vector<QWidget*>& out) {
     for (QObject* child : parent->children()) {
         if (!child->isWidgetType()) {
@@ -248,17 +281,7 @@ void WindowWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     QRect content = ContentRect();
     if (!shadow_.isNull()) {
-        // A soft shadow: rounded rings growing fainter outwards, a little lower than the window.
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(Qt::NoPen);
-        int spread = std::min({shadow_.left(), shadow_.right(), shadow_.bottom()});
-        for (int i = spread; i > 0; --i) {
-            qreal strength = 1.0 - static_cast<qreal>(i) / (spread + 1);
-            painter.setBrush(QColor(0, 0, 0, static_cast<int>(26 * strength * strength)));
-            QRectF ring = QRectF(content).adjusted(-i, -i + 2, i, i + 2);
-            painter.drawRoundedRect(ring, 4 + i, 4 + i);
-        }
-        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawPixmap(0, 0, ShadowPixmap(size(), shadow_, devicePixelRatioF()));
     }
     painter.fillRect(content, Qt::white);
 }

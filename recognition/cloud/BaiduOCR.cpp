@@ -6,10 +6,10 @@
 #include <json/value.h>
 #include <QByteArray>
 
-#include "recognition/cloud/FormEncoding.h"
 #include "recognition/ImagePreparer.h"
 #include "recognition/OcrReplyReader.h"
 #include "recognition/ResultCodes.h"
+#include "recognition/cloud/FormEncoding.h"
 #include "recognition/cloud/OcrServiceClient.h"
 
 namespace nimbus {

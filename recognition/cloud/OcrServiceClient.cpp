@@ -3,10 +3,10 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/StringUtil.h"
 #include "platform/BuiltinSettings.h"
-#include "recognition/cloud/CurlTransfer.h"
+#include "platform/StringUtil.h"
 #include "recognition/JsonRead.h"
+#include "recognition/cloud/CurlTransfer.h"
 
 namespace nimbus::ocr {
 

@@ -1,6 +1,9 @@
 #include "recognition/job/JobReport.h"
 
+#include <set>
+
 #include "platform/StringUtil.h"
+#include "recognition/ResultCodes.h"
 
 namespace nimbus {
 
@@ -13,30 +16,48 @@ std::wstring FileName(const std::filesystem::path& path) {
     return PathToWide(path.filename());
 }
 
+std::wstring ProgressLine(const CRecogCtrl& ctrl, const ProgressInfo& progress) {
+    const std::wstring index = std::to_wstring(progress.fileIndex + 1);
+    if (ctrl.type == IdCard) {
+        const auto& image = progress.fileIndex == 0 ? ctrl.FrontImagePath() : ctrl.BackImagePath();
+        return L"正在识别 (" + index + L"/2)：" + FileName(image);
+    }
+    const std::wstring count = std::to_wstring(ctrl.FileCount());
+    std::wstring name = progress.fileIndex >= 0
+                            ? FileName(ctrl.GetFile(static_cast<std::size_t>(progress.fileIndex)))
+                            : std::wstring();
+    if (progress.pageCount < 2) {
+        return L"正在识别 (" + index + L"/" + count + L")：" + name;
+    }
+    if (name.size() > kShortName) {
+        name = name.substr(0, kShortName) + L"...";
+    }
+    return L"正在识别 (" + index + L"/" + count + L")：" + name + L"(" +
+           std::to_wstring(progress.pageNumber) + L"/" + std::to_wstring(progress.pageCount) + L")";
+}
+
+const wchar_t* SideProblem(std::int32_t code, bool front) {
+    switch (code) {
+        case 1:
+            return front ? L"身份证正面未摆正。" : L"身份证背面未摆正。";
+        case 2:
+            return front ? L"未发现身份证正面图。" : L"未发现身份证背面图。";
+        case 3:
+            return front ? L"身份证正面模糊。" : L"身份证背面模糊。";
+        case 4:
+            return front ? L"身份证正面关键字段反光或过曝。" : L"身份证背面关键字段反光或过曝。";
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
 
 std::optional<std::wstring> ProgressText(const CRecogCtrl& ctrl, const ProgressInfo& progress) {
-    std::wstring text;
-    const std::wstring index = std::to_wstring(progress.fileIndex + 1);
     if (ctrl.type == Screenshot) {
         return std::nullopt;
     }
-    if (ctrl.type == IdCard) {
-        const auto& image = progress.fileIndex == 0 ? ctrl.FrontImagePath() : ctrl.BackImagePath();
-        text = L"正在识别 (" + index + L"/2)：" + FileName(image);
-    } else {
-        const std::wstring count = std::to_wstring(ctrl.FileCount());
-        std::wstring name = FileName(ctrl.GetFile(static_cast<std::size_t>(progress.fileIndex)));
-        if (progress.pageCount < 2) {
-            text = L"正在识别 (" + index + L"/" + count + L")：" + name;
-        } else {
-            if (name.size() > kShortName) {
-                name = name.substr(0, kShortName) + L"...";
-            }
-            text = L"正在识别 (" + index + L"/" + count + L")：" + name + L"(" +
-                   std::to_wstring(progress.pageNumber) + L"/" + std::to_wstring(progress.pageCount) + L")";
-        }
-    }
+    std::wstring text = ProgressLine(ctrl, progress);
     if (text.size() > kMaxProgressText) {
         text.resize(kMaxProgressText);
     }
@@ -52,7 +73,7 @@ std::wstring FailureList(const CRecogCtrl& ctrl) {
             continue;
         }
         ++failures;
-        auto page = ctrl.GetPage(j);
+        std::optional<RecogPage> page = ctrl.GetPage(j);
         if (!page) {
             continue;
         }
@@ -64,37 +85,34 @@ std::wstring FailureList(const CRecogCtrl& ctrl) {
                     L"\n";
         }
     }
+    // A file the job could not turn into a single item (an unreadable or locked PDF) leaves
+    // no code behind; without this line the user would never learn that it was skipped.
+    std::set<std::int32_t> filesWithItems;
+    for (const RecogPage& page : ctrl.Pages()) {
+        filesWithItems.insert(page.fileIndex);
+    }
+    for (std::size_t i = 0; i < ctrl.FileCount(); ++i) {
+        if (filesWithItems.count(static_cast<std::int32_t>(i)) == 0) {
+            ++failures;
+            list += FileName(ctrl.GetFile(i)) + L" errorId:" + std::to_wstring(kImageUnusable) + L"\n";
+        }
+    }
     return failures > 0 ? list : std::wstring();
 }
 
-std::wstring IdCardMessage(std::int32_t front, std::int32_t back) {
+std::wstring IdCardMessage(const std::vector<std::int32_t>& codes) {
+    const std::int32_t front = codes.size() > 0 ? codes[0] : kImageUnusable;
+    const std::int32_t back = codes.size() > 1 ? codes[1] : kImageUnusable;
     if (front == 0 && back == 0) {
-        return L"";
+        return {};
     }
-    switch (front) {
-        case 1:
-            return L"身份证正面未摆正。";
-        case 2:
-            return L"未发现身份证正面图。";
-        case 3:
-            return L"身份证正面模糊。";
-        case 4:
-            return L"身份证正面关键字段反光或过曝。";
-        default:
-            break;
+    if (const wchar_t* problem = SideProblem(front, true)) {
+        return problem;
     }
-    switch (back) {
-        case 1:
-            return L"身份证背面未摆正。";
-        case 2:
-            return L"未发现身份证背面图。";
-        case 3:
-            return L"身份证背面模糊。";
-        case 4:
-            return L"身份证背面关键字段反光或过曝。";
-        default:
-            return L"识别失败。";
+    if (const wchar_t* problem = SideProblem(back, false)) {
+        return problem;
     }
+    return L"识别失败。";
 }
 
 }  // namespace nimbus

@@ -7,8 +7,10 @@
 
 namespace nimbus::recognition {
 
-// Resource store limit of every context: 256 MiB.
-inline constexpr size_t kPdfStoreLimit = 0x10000000;
+// Resource store limit of every context: 4 MiB. The store keeps the fonts and small pictures
+// a typeset document draws on page after page; MuPDF evicts the least recently used beyond
+// the limit. The page loop empties it after a scanned page, whose picture no page needs again.
+inline constexpr size_t kPdfStoreLimit = 4u << 20;
 
 // A context with the document handlers registered, anti-aliasing level 8, the system font
 // loaders installed and MuPDF's own warning and error printing silenced (failures reach the

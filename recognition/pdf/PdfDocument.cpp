@@ -28,17 +28,17 @@ std::int32_t PdfDocument::Open(const std::filesystem::path& path) {
     return kOpened;
 }
 
-void PdfDocument::Close() noexcept {
-    renderer_.Bind(nullptr, nullptr);
-    document_.Reset();
-    context_.Reset();
-}
-
-void PdfDocument::ReleaseCachedResources() noexcept {
+void PdfDocument::DropUnusedResources() noexcept {
     if (context_) {
         fz_empty_store(context_.Get());
         fz_purge_glyph_cache(context_.Get());
     }
+}
+
+void PdfDocument::Close() noexcept {
+    renderer_.Bind(nullptr, nullptr);
+    document_.Reset();
+    context_.Reset();
 }
 
 bool PdfDocument::NeedsPassword() const {

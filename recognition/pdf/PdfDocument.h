@@ -36,12 +36,11 @@ public:
 
     PdfPageRenderer& Renderer() noexcept { return renderer_; }
 
-    // Drops what MuPDF keeps cached between pages (decoded pictures, fonts, rendered glyphs)
-    // that no loaded page is using. The resource store would otherwise fill its 256 MiB with
-    // the decoded scans of earlier pages, which a page loop never draws again. The glyph
-    // cache goes too, since it keeps the fonts of the emptied store alive beside the ones
-    // the next page loads afresh.
-    void ReleaseCachedResources() noexcept;
+    // Drops what MuPDF keeps between pages (decoded pictures, fonts, drawn glyphs) that no
+    // loaded page uses. A page loop calls it after a scanned page: its decoded picture is
+    // never drawn again. The glyph cache goes too, since it keeps the dropped fonts alive
+    // beside the ones the next page loads afresh.
+    void DropUnusedResources() noexcept;
 
 private:
     ContextHolder context_;

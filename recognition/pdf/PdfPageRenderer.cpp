@@ -214,20 +214,47 @@ float PdfPageRenderer::PictureDpi() const {
     return pageArea > 0 && bestArea >= pageArea / 2 ? static_cast<float>(dpi) : 0.0f;
 }
 
+std::size_t PdfPageRenderer::PixelBytes() const noexcept {
+    return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
+}
+
 bool PdfPageRenderer::RenderPage() {
     pixels_.clear();
     if (!list_) {
         return false;
     }
+    try {
+        pixels_.resize(PixelBytes());
+    } catch (const std::bad_alloc&) {
+        pixels_.clear();
+        return false;
+    }
+    if (!RenderPageInto(pixels_.data(), pixels_.size())) {
+        pixels_.clear();
+        return false;
+    }
+    return true;
+}
+
+bool PdfPageRenderer::RenderPageInto(std::uint8_t* samples, std::size_t size) {
+    if (!list_ || samples == nullptr || width_ <= 0 || height_ <= 0 || size < PixelBytes()) {
+        return false;
+    }
+    // MuPDF draws straight into the caller's memory: rows of exactly width × 4 bytes.
     fz_pixmap* pixmap = nullptr;
     fz_var(pixmap);
     fz_try(ctx_) {
-        pixmap = fz_new_pixmap_with_bbox(ctx_, fz_device_bgr(ctx_), box_, nullptr, 1);
+        pixmap = fz_new_pixmap_with_bbox_and_data(ctx_, fz_device_bgr(ctx_), box_, nullptr, 1, samples);
     }
     fz_catch(ctx_) {
         return false;
     }
     PixmapHolder pixmapHolder(ctx_, pixmap);
+    if (fz_pixmap_width(ctx_, pixmap) != width_ || fz_pixmap_height(ctx_, pixmap) != height_ ||
+        fz_pixmap_components(ctx_, pixmap) != 4 ||
+        fz_pixmap_stride(ctx_, pixmap) != static_cast<std::ptrdiff_t>(width_) * 4) {
+        return false;
+    }
     fz_device* device = nullptr;
     fz_var(device);
     fz_try(ctx_) {
@@ -245,26 +272,6 @@ bool PdfPageRenderer::RenderPage() {
     }
     fz_catch(ctx_) {
         return false;
-    }
-    deviceHolder.Reset();
-
-    const int width = fz_pixmap_width(ctx_, pixmap);
-    const int height = fz_pixmap_height(ctx_, pixmap);
-    const int components = fz_pixmap_components(ctx_, pixmap);
-    const std::ptrdiff_t stride = fz_pixmap_stride(ctx_, pixmap);
-    const unsigned char* samples = fz_pixmap_samples(ctx_, pixmap);
-    if (width != width_ || height != height_ || components != 4 || samples == nullptr) {
-        return false;
-    }
-    const size_t row = static_cast<size_t>(width) * 4;
-    try {
-        pixels_.resize(row * static_cast<size_t>(height));
-    } catch (const std::bad_alloc&) {
-        pixels_.clear();
-        return false;
-    }
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(pixels_.data() + row * static_cast<size_t>(y), samples + stride * y, row);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // Renders one page of an open document into 32-bit pixels (blue, green, red, alpha; rows
 // top to bottom, no padding). One page is held at a time.
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -43,8 +44,14 @@ public:
     // 0 when there is none.
     float PictureDpi() const;
 
-    // Draws the loaded page onto opaque white and keeps a copy of the pixels.
+    // Draws the loaded page onto opaque white into the renderer's own pixels.
     bool RenderPage();
+    // The same into the caller's memory of at least PixelBytes() bytes, so a caller that
+    // renders page after page can draw every page into one block (fresh memory costs a page
+    // fault per 4 KiB). False, with the memory in an unknown state, on any MuPDF error.
+    bool RenderPageInto(std::uint8_t* samples, std::size_t size);
+    // width × height × 4 of the loaded page at its current zoom.
+    std::size_t PixelBytes() const noexcept;
 
     // Drops the page, its display list and the pixels.
     void ReleasePage() noexcept;

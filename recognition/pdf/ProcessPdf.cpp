@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include <QBuffer>
@@ -65,20 +67,45 @@ std::string WriteFile(const std::filesystem::path& path, const QByteArray& bytes
     return "";
 }
 
-// The renderer's pixels as an image that owns them. MuPDF's blue, green, red, alpha bytes
-// with alpha 255 everywhere are exactly QImage's RGB32 layout on little-endian.
-QImage TakeImage(PdfPageRenderer& renderer) {
+// The memory pages are drawn into, reused from page to page: a fresh 35 MB block for every
+// 300 dpi page would cost thousands of page faults each time. A page image handed out shares
+// the block; while anyone still holds that image, the next page gets a block of its own.
+class PageMemory {
+public:
+    // A block of at least `size` bytes that nobody else holds, or null.
+    std::shared_ptr<std::vector<std::uint8_t>> Take(std::size_t size) {
+        try {
+            if (!block_ || block_.use_count() != 1) {
+                block_ = std::make_shared<std::vector<std::uint8_t>>();
+            }
+            if (block_->size() < size) {
+                block_->resize(size);
+            }
+        } catch (const std::bad_alloc&) {
+            block_.reset();
+        }
+        return block_;
+    }
+
+private:
+    std::shared_ptr<std::vector<std::uint8_t>> block_;
+};
+
+// Draws the loaded page into `memory` and wraps the pixels as an image that keeps the block
+// alive. MuPDF's blue, green, red, alpha bytes with alpha 255 everywhere are exactly QImage's
+// RGB32 layout on little-endian.
+QImage RenderImage(PdfPageRenderer& renderer, PageMemory& memory) {
     const int width = renderer.Width();
     const int height = renderer.Height();
-    const double dotsPerMeter = renderer.PixelsPerPoint() * 72.0 * kInchesPerMeter;
-    auto* pixels = new std::vector<std::uint8_t>(renderer.TakePixels());
-    if (pixels->size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
-        delete pixels;
+    std::shared_ptr<std::vector<std::uint8_t>> block = memory.Take(renderer.PixelBytes());
+    if (!block || !renderer.RenderPageInto(block->data(), block->size())) {
         return QImage();
     }
-    QImage image(
-        pixels->data(), width, height, static_cast<qsizetype>(width) * 4, QImage::Format_RGB32,
-        [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, pixels);
+    auto* holder = new std::shared_ptr<std::vector<std::uint8_t>>(std::move(block));
+    QImage image((*holder)->data(), width, height, static_cast<qsizetype>(width) * 4, QImage::Format_RGB32,
+                 [](void* held) { delete static_cast<std::shared_ptr<std::vector<std::uint8_t>>*>(held); },
+                 holder);
+    const double dotsPerMeter = renderer.PixelsPerPoint() * 72.0 * kInchesPerMeter;
     image.setDotsPerMeterX(static_cast<int>(std::lround(dotsPerMeter)));
     image.setDotsPerMeterY(static_cast<int>(std::lround(dotsPerMeter)));
     return image;
@@ -94,17 +121,22 @@ bool LoadForOcr(PdfPageRenderer& renderer, int index) {
 }
 
 void RenderOnePage(PdfDocument& document, const PdfPageOptions& options,
-                   const std::filesystem::path& workFolder, PdfPage& page) {
+                   const std::filesystem::path& workFolder, PageMemory& memory, PdfPage& page) {
     PdfPageRenderer& renderer = document.Renderer();
     const int index = page.number - 1;
     const bool loaded =
         options.servicePages ? renderer.LoadPage(1.0f, 1.0f, index, 0) : LoadForOcr(renderer, index);
-    if (loaded && renderer.RenderPage()) {
-        page.pixels = TakeImage(renderer);
+    // A scanned page's decoded picture is of no use to the next page; fonts and glyphs of a
+    // typeset document are, and stay within the store's bound.
+    bool scanned = false;
+    if (loaded) {
+        page.pixels = RenderImage(renderer, memory);
+        scanned = renderer.PictureDpi() > 0;
     }
     renderer.ReleasePage();
-    // One page's pixels at a time, including MuPDF's cache of decoded pictures.
-    document.ReleaseCachedResources();
+    if (scanned) {
+        document.DropUnusedResources();
+    }
     if (page.pixels.isNull()) {
         page.problem = "the page cannot be rendered";
         return;
@@ -149,6 +181,7 @@ int ProcessPdf(const std::filesystem::path& path, int fileIndex, const std::file
     }
     int reached = 0;
     int failuresInARow = 0;
+    PageMemory memory;
     for (int number = 1; number <= pageCount && failuresInARow < kFailuresInARowToGiveUp; ++number) {
         if (options.stopRequested && options.stopRequested()) {
             break;
@@ -160,7 +193,7 @@ int ProcessPdf(const std::filesystem::path& path, int fileIndex, const std::file
         page.fileIndex = fileIndex;
         page.number = number;
         page.count = pageCount;
-        RenderOnePage(document, options, workFolder, page);
+        RenderOnePage(document, options, workFolder, memory, page);
         if (page.problem.empty()) {
             reached = 1;
             failuresInARow = 0;

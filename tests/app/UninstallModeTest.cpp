@@ -17,6 +17,7 @@
 #include "platform/StringUtil.h"
 #include "platform/VersionInfo.h"
 #include "tests/standins/ServiceStandin.h"
+#include "tests/support/SilentPort.h"
 
 namespace nimbus::test {
 namespace {
@@ -120,20 +121,12 @@ TEST_F(UninstallMode, ExitsZeroWhenTheTransferFails) {
 
 TEST_F(UninstallMode, EndsWhenTheServiceAcceptsAndNeverAnswers) {
     // Listening, never accepting: connections complete in the kernel and get no reply.
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(sock, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(sock, 4), 0);
-    ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    setenv("NIMBUS_SERVICE_HOST", ("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str(), 1);
+    SilentPort port(SilentPort::Mode::Stall);
+    ASSERT_TRUE(port.Ready());
+    setenv("NIMBUS_SERVICE_HOST", port.HostAndPort().c_str(), 1);
     setenv("NIMBUS_SERVICE_STALL_SECONDS", "1", 1);
     EXPECT_EQ(RunProgram({"-unFreedback", "1", "0", "0", "reason", "contact"}), 0);
     unsetenv("NIMBUS_SERVICE_STALL_SECONDS");
-    close(sock);
 }
 
 }  // namespace

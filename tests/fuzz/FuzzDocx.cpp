@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::string again;
-    fuzz::Check(wordwright::AppendDocx(extended, {U"more"}, again, error), "an extended package extends again");
+    fuzz::Check(wordwright::AppendDocx(extended, {U"more"}, again, error),
+                "an extended package extends again");
     return 0;
 }

@@ -19,6 +19,7 @@
 
 #include "tests/network/LoopbackServer.h"
 #include "tests/network/RecordingAction.h"
+#include "tests/support/SilentPort.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -212,22 +213,12 @@ TEST_F(RouterTest, AnAbortedTransferStillFinishes) {
 }
 
 TEST_F(RouterTest, ARefusedConnectionFinishesWithTheError) {
-    // A bound socket that does not listen: connecting to it is refused, and nobody else can
-    // take the port meanwhile.
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(sock, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    nimbus::test::SilentPort port(nimbus::test::SilentPort::Mode::Refuse);
+    ASSERT_TRUE(port.Ready());
 
     RecordingAction action;
-    router.Get(Http::URL("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"), &action,
-               NewTag("refused"));
+    router.Get(Http::URL("http://" + port.HostAndPort() + "/"), &action, NewTag("refused"));
     ASSERT_TRUE(action.WaitForFinished(1));
-    close(sock);
     EXPECT_EQ(action.Outcomes().at(0).code, CURLE_COULDNT_CONNECT);
     EXPECT_EQ(action.Outcomes().at(0).tag, "refused");
 }
@@ -249,26 +240,15 @@ TEST_F(RouterTest, OnlyWebAddressesAreFetched) {
 }
 
 TEST_F(RouterTest, APeerThatAcceptsAndNeverAnswersEndsTheTransfer) {
-    // A listening socket nobody accepts on: the kernel completes the connection, the request
-    // is sent, and no byte ever comes back.
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(sock, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(sock, 4), 0);
-    ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    nimbus::test::SilentPort port(nimbus::test::SilentPort::Mode::Stall);
+    ASSERT_TRUE(port.Ready());
 
     const Http::TransferLimits before = Http::Router::Limits();
     Http::Router::Limits(Http::TransferLimits{2000, 1, 1});
     RecordingAction action;
-    router.Get(Http::URL("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"), &action,
-               NewTag("silent"));
+    router.Get(Http::URL("http://" + port.HostAndPort() + "/"), &action, NewTag("silent"));
     const bool finished = action.WaitForFinished(1, std::chrono::seconds(30));
     Http::Router::Limits(before);
-    close(sock);
     ASSERT_TRUE(finished);
     EXPECT_EQ(action.Outcomes().at(0).code, CURLE_OPERATION_TIMEDOUT);
 }

@@ -301,6 +301,47 @@ TEST(ProcessPdfLoop, ActionSeesEachPageBeforeTheNextIsRendered) {
     EXPECT_EQ(seen, (std::vector<std::string>{"1.jpg", "2.jpg +2"}));
 }
 
+// Pages are drawn into memory reused from page to page: each page handed over must still be
+// exactly what that page alone renders to, whether the receiver lets go of each page at
+// once or keeps every one of them (the next page must then not draw over a kept one).
+TEST(ProcessPdfLoop, PagesAreExactlyTheirOwnRenderWhetherKeptOrNot) {
+    TempFolder folder;
+    std::vector<PageSpec> specs;
+    for (const char* word : {"first", "second", "third", "fourth"}) {
+        specs.push_back(PageSpec{300, 200, std::string("BT /F1 30 Tf 20 100 Td (") + word + ") Tj ET"});
+    }
+    specs.push_back(PageSpec{200, 300, "BT /F1 30 Tf 20 100 Td (taller) Tj ET"});
+    const fs::path pdf = folder.Write("pages.pdf", test::PagesPdf(specs));
+
+    std::vector<QByteArray> alone;
+    PdfDocument document;
+    ASSERT_EQ(document.Open(pdf), PdfDocument::kOpened);
+    for (int index = 0; index < static_cast<int>(specs.size()); ++index) {
+        PdfPageRenderer& renderer = document.Renderer();
+        ASSERT_TRUE(renderer.LoadPage(1.0f, 1.0f, index, 0));
+        ASSERT_TRUE(renderer.RenderPage());
+        const auto& pixels = renderer.Pixels();
+        alone.emplace_back(reinterpret_cast<const char*>(pixels.data()),
+                           static_cast<qsizetype>(pixels.size()));
+    }
+    auto bytes = [](const QImage& image) {
+        return QByteArray(reinterpret_cast<const char*>(image.constBits()),
+                          static_cast<qsizetype>(image.sizeInBytes()));
+    };
+
+    std::vector<QByteArray> seen;
+    ProcessPdf(
+        pdf, 0, folder.Path(), {}, [&](const PdfPage& page) { seen.push_back(bytes(page.pixels)); }, nullptr);
+    EXPECT_EQ(seen, alone);
+
+    LoopRecord kept;
+    RunLoop(pdf, 0, folder.Path(), kept);
+    ASSERT_EQ(kept.pixels.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(bytes(kept.pixels[i]), alone[i]) << "page " << i + 1;
+    }
+}
+
 TEST(ProcessPdfLoop, PageThatCannotBeSavedIsAFailureAndTheNextPagesFollow) {
     TempFolder folder;
     const fs::path pdf = folder.Write("two.pdf", test::PagesPdf({PageSpec{}, PageSpec{}}));

@@ -65,9 +65,8 @@ TEST(IniFile, WriteToAnUnwritablePlaceFailsAndKeepsNothingBehind) {
 TEST(IniFile, EveryValueReadsBackAsWritten) {
     TempFolder folder;
     auto file = folder / "config.ini";
-    const std::string values[] = {"plain",        " lead",         "trail\t",      "a\nb",
-                                  "line\r\n",     "\"quoted\"",    "back\\slash\n", "\"",
-                                  "\"\\n\"",      "x=y;z#",        "",             "/home/u/文档"};
+    const std::string values[] = {"plain",         " lead", "trail\t", "a\nb",   "line\r\n", "\"quoted\"",
+                                  "back\\slash\n", "\"",    "\"\\n\"", "x=y;z#", "",         "/home/u/文档"};
     for (const std::string& value : values) {
         ASSERT_TRUE(WriteIniString(file, "config", "SavePath", value));
         ASSERT_TRUE(WriteIniString(file, "config", "outType", "2"));

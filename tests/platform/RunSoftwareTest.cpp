@@ -40,8 +40,16 @@ TEST(RunSoftware, ArgumentsReachTheChildUnchanged) {
     test::TempFolder folder;
     fs::path report = folder / "args";
     const std::vector<std::string> tricky = {
-        "plain",        "with blanks", "\"quoted\"",    "back\\slash\\", "$(touch x)",
-        "`id`; rm -rf", "line\nbreak", "-leading-dash", "中文 text",     "",
+        "plain",
+        "with blanks",
+        "\"quoted\"",
+        "back\\slash\\",
+        "$(touch x)",
+        "`id`; rm -rf",
+        "line\nbreak",
+        "-leading-dash",
+        "中文 text",
+        "",
         "/tmp/\xB2\xE2\xCA\xD4.doc"};  // a path whose bytes are not UTF-8
     std::vector<std::wstring> arguments = {L"report", report.wstring(), L"0"};
     for (const auto& t : tricky)

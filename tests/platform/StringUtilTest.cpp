@@ -69,10 +69,12 @@ TEST(StringUtil, PathsConvertWithoutTheLocale) {
 
 TEST(StringUtil, DecodedTextHoldsOnlyCharacters) {
     // Sequences the UTF-8 rules forbid but a lenient decoder takes for values past U+10FFFF.
-    for (const std::string& bytes : {"\xF6\x88\xA0\xBF"s, "a\xF8\x88\x80\x80\x80z"s, "\xFC\x84\x80\x80\x80\x80"s}) {
+    for (const std::string& bytes :
+         {"\xF6\x88\xA0\xBF"s, "a\xF8\x88\x80\x80\x80z"s, "\xFC\x84\x80\x80\x80\x80"s}) {
         const std::wstring wide = Utf8ToWide(bytes);
         for (wchar_t c : wide) {
-            EXPECT_TRUE(c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF)) << std::hex << static_cast<std::uint32_t>(c);
+            EXPECT_TRUE(c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF))
+                << std::hex << static_cast<std::uint32_t>(c);
         }
         EXPECT_EQ(Utf8ToWide(WideToUtf8(wide)), wide);
     }
@@ -80,9 +82,9 @@ TEST(StringUtil, DecodedTextHoldsOnlyCharacters) {
 
 TEST(StringUtil, PathsThatAreNotUtf8SurviveTheRoundTripByteForByte) {
     const std::string names[] = {
-        "/tmp/\xB2\xE2\xCA\xD4.png",            // code page 936
-        "/tmp/caf\xE9.doc",                     // Latin-1
-        "\xFF\xFE\x80",                         // no UTF-8 at all
+        "/tmp/\xB2\xE2\xCA\xD4.png",  // code page 936
+        "/tmp/caf\xE9.doc",           // Latin-1
+        "\xFF\xFE\x80",               // no UTF-8 at all
         "\xED\xA0\x80 surrogate, \xC0\xAF overlong, \xF4\x90\x80\x80 past U+10FFFF",
         "\xE6\xB5 cut off, then 用户",
         "\xEF\xBF\xBD is the replacement character itself",

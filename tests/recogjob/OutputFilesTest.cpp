@@ -102,10 +102,11 @@ TEST_F(OutputFiles, SeveralFilesCardsAndScreenshotsGetTimeStampedNames) {
 TEST_F(OutputFiles, WordOutputHandsEachTextToTheToolThroughAPrivateFile) {
     // A stand-in tool that records each call's arguments, the text file's mode and content.
     fs::path log = folder / "calls";
-    fs::path tool = folder.Write("tool.sh", "#!/bin/sh\nprintf '%s|%s|%s|%s|' \"$1\" \"$2\" \"$3\" "
-                                            "\"$(stat -c %a \"$4\")\" >> '" +
-                                                log.string() + "'\ncat \"$4\" >> '" + log.string() +
-                                                "'\necho '|' >> '" + log.string() + "'\n");
+    fs::path tool = folder.Write("tool.sh",
+                                 "#!/bin/sh\nprintf '%s|%s|%s|%s|' \"$1\" \"$2\" \"$3\" "
+                                 "\"$(stat -c %a \"$4\")\" >> '" +
+                                     log.string() + "'\ncat \"$4\" >> '" + log.string() + "'\necho '|' >> '" +
+                                     log.string() + "'\n");
     chmod(tool.c_str(), 0755);
     ctrl->SetWordTool(tool);
     ctrl->SetOutType(2);
@@ -145,7 +146,6 @@ TEST_F(OutputFiles, FailuresAreReportedNotHidden) {
     EXPECT_FALSE(ctrl->SaveResults());
     EXPECT_NE(ctrl->OutputError().find("blocked"), std::string::npos) << ctrl->OutputError();
     EXPECT_EQ(ctrl->texts, std::vector<std::wstring>{L"text\n"}) << "the text stays with the results";
-
 }
 
 TEST_F(OutputFiles, NamesThatAreNotUtf8ReachTheToolByteForByte) {

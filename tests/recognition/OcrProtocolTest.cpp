@@ -18,6 +18,7 @@
 
 #include "recognition/ResultCodes.h"
 #include "tests/recognition/OcrTestSupport.h"
+#include "tests/support/SilentPort.h"
 
 namespace nimbus::test {
 namespace {
@@ -244,22 +245,16 @@ TEST_F(OcrClientTest, TransportFailureIsFollowedByTheOlderFormOfTheRequest) {
     standin.Enqueue(kOcrGeneralPath, dropped);
     text.clear();
     // libcurl: partial file, or a receive error when TLS reports the early end itself.
-    EXPECT_THAT(ocr.RecognizeText(Photo(), text), testing::AnyOf(TransportFailureCode(18), TransportFailureCode(56)));
+    EXPECT_THAT(ocr.RecognizeText(Photo(), text),
+                testing::AnyOf(TransportFailureCode(18), TransportFailureCode(56)));
     EXPECT_EQ(text, "");
     EXPECT_EQ(standin.RequestsTo(kOcrGeneralPath).size(), 2u);
 }
 
 TEST_F(OcrClientTest, UnreachableServiceGivesTheTransportError) {
-    int sock = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(sock, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    close(sock);  // nobody listens on this port now
-    setenv("NIMBUS_OCR_HOST", ("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str(), 1);
+    nimbus::test::SilentPort port(nimbus::test::SilentPort::Mode::Refuse);
+    ASSERT_TRUE(port.Ready());
+    setenv("NIMBUS_OCR_HOST", port.HostAndPort().c_str(), 1);
     std::string text;
     EXPECT_EQ(ocr.RecognizeText(Photo(), text), TransportFailureCode(7));  // libcurl: could not connect
 }
@@ -267,7 +262,8 @@ TEST_F(OcrClientTest, UnreachableServiceGivesTheTransportError) {
 TEST_F(OcrClientTest, ServerCertificateIsAlwaysVerified) {
     unsetenv("NIMBUS_OCR_CA");  // the stand-in's certificate is trusted by nobody now
     std::string text;
-    EXPECT_EQ(ocr.RecognizeText(Photo(), text), TransportFailureCode(60));  // libcurl: peer certificate refused
+    EXPECT_EQ(ocr.RecognizeText(Photo(), text),
+              TransportFailureCode(60));  // libcurl: peer certificate refused
     EXPECT_TRUE(standin.Requests().empty());
 }
 

@@ -7,9 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "account/User.h"
 #include "platform/MachineInfo.h"
 #include "platform/StringUtil.h"
-#include "account/User.h"
 #include "platform/VersionInfo.h"
 #include "service/ServiceRequests.h"
 #include "service/Statistics.h"

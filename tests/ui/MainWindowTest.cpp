@@ -4,7 +4,9 @@
 #include <QAbstractButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include "tests/skin/QtTestApp.h"
 #include "tests/standins/ServiceStandin.h"
 #include "tests/support/TempFolder.h"
+#include "tests/ui/UiTestHelpers.h"
 #include "tools/sample/SampleText.h"
 #include "ui/MainWnd.h"
 #include "ui/shell/ModeTable.h"
@@ -133,6 +136,38 @@ TEST_F(MainWindow, APictureIsRecognisedUpToTheResultPage) {
     std::stringstream content;
     content << saved.rdbuf();
     EXPECT_NE(content.str().find("quick brown fox"), std::string::npos) << content.str();
+}
+
+TEST_F(MainWindow, AnOutputFileThatCannotBeWrittenIsReportedAndNotRemembered) {
+    const fs::path picture = folder / "sample.png";
+    ASSERT_TRUE(RenderTextImage(SampleLines()).save(QString::fromStdString(picture.string()), "PNG"));
+    // The save folder would have to be made inside a plain file.
+    const fs::path blocker = folder.Write("blocker", "a file, not a folder");
+    CRecogCtrl& ctrl = *CRecogCtrl::GetInstance();
+    const fs::path savePath = ctrl.SavePath();
+    ctrl.OverrideSavePath(blocker / "out");
+
+    Click(L"picOpt");
+    ASSERT_TRUE(window.AddInputFiles({picture}));
+    std::wstring message;
+    // The box opens when the job ends, in its own modal loop: look for it from a timer.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (QWidget* content = test::FindInShownWindow(L"contentlbl"); content && message.empty()) {
+            message = skin::TextOf(content);
+            test::Click(test::FindInShownWindow(L"leftbtn"));
+        }
+    });
+    look.start(10);
+    Click(L"startRecoBtn", L"addImageTab");
+    ASSERT_TRUE(test::RunEventsUntil([&] { return !message.empty(); }, 120000));
+    ctrl.OverrideSavePath(savePath);
+
+    EXPECT_EQ(message.rfind(kOutputNotSavedText, 0), 0u) << WideToUtf8(message);
+    EXPECT_GT(message.size(), std::wcslen(kOutputNotSavedText)) << "the reason follows";
+    EXPECT_EQ(Page(L"mainTab"), 2);
+    EXPECT_TRUE(QString::fromStdWString(Text(L"recoEndTxt")).contains(QStringLiteral("quick brown fox")));
+    EXPECT_TRUE(window.History().Paths().empty());
 }
 
 }  // namespace

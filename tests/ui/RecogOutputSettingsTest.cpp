@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/StringUtil.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/StringUtil.h"
 #include "platform/skin/ControlText.h"
 #include "tests/skin/QtTestApp.h"
 #include "ui/RecogOutputSettings.h"
