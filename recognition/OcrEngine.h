@@ -6,12 +6,14 @@
 // transport failure, a positive value the engine's own error code.
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "recognition/OcrResults.h"
 #include "recognition/RecogTypes.h"
@@ -38,6 +40,17 @@ struct OcrImage {
     std::filesystem::path workFile;
 };
 
+// Where the engine found the text of a picture: one box per line, in the pixels of the
+// picture it was given (`imageSize`), top to bottom, with the line's text (UTF-8).
+struct TextLine {
+    QRect box;
+    std::string text;
+};
+struct TextLayout {
+    QSize imageSize;
+    std::vector<TextLine> lines;
+};
+
 class COcrEngine {
 public:
     virtual ~COcrEngine() = default;
@@ -58,6 +71,10 @@ public:
     // Recognises one image of any category but the identity card; appends the text as the
     // user sees it (UTF-8) only when the result is 0.
     virtual int RecognizeImage(const OcrImage& image, RecogType type, std::string& text) = 0;
+
+    // The line boxes of the picture last recognised by RecognizeImage, handed over once;
+    // engines that give no boxes return an empty layout.
+    virtual TextLayout TakeLayout() { return {}; }
 
     // Recognises one side of an identity card into the map shared by both sides.
     virtual int RecognizeIdCard(const OcrImage& image, bool backSide, IdCardResult& result) = 0;

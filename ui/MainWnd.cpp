@@ -589,7 +589,7 @@ void CMainWnd::Notify(const skin::Notification& notification) {
             return;
         }
         if (name == L"contrasrBtn") {
-            ShowMessage(kNotAvailableYet);  // the compare window comes with a later version
+            ShowCompare();
             return;
         }
         if (name == L"openRecogFileBtn") {

@@ -65,6 +65,9 @@ public:
     // the recognised text goes to the clipboard and a desktop notification says so.
     void StartShortcutCapture();
     void CopyResult();
+    // The compare window over the result; corrections made there are written to the output
+    // file again and shown on the result page.
+    void ShowCompare();
 
     // History.
     void LoadHistory();

@@ -34,6 +34,7 @@ struct RecogPage {
     std::int32_t pageNumber = 1;  // 1-based
     std::int32_t pageCount = 1;
     std::string problem;  // why this item could not be recognised, when the job knows
+    TextLayout layout;    // the engine's line boxes, when it gives them
 };
 
 // The payload of WM_RECOG_PROGRESS.
@@ -167,11 +168,12 @@ private:
     int PreparePicture(const JobInput& input, const std::filesystem::path& file, OcrImage& image,
                        std::string& problem) const;
     void Record(const std::filesystem::path& image, int fileIndex, int page, int pageCount, int code,
-                const std::string& text, std::string problem);
+                const std::string& text, std::string problem, TextLayout layout = {});
     // Record in two steps, for an item recognised on another thread: its place among the
     // results in the order of the inputs, then its outcome.
     std::size_t Reserve(const std::filesystem::path& image, int fileIndex, int page, int pageCount);
-    void Fill(std::size_t slot, int code, const std::string& text, std::string problem);
+    void Fill(std::size_t slot, int code, const std::string& text, std::string problem,
+              TextLayout layout = {});
     // Recognises the prepared image into its reserved place, on the job's engines.
     void Recognise(OcrImage image, std::size_t slot, std::string problem);
     void PostProgress(int fileIndex, int page, int pageCount) const;

@@ -144,8 +144,8 @@ void CRecogCtrl::RunJob() {
 }
 
 void CRecogCtrl::Record(const fs::path& image, int fileIndex, int page, int pageCount, int code,
-                        const std::string& text, std::string problem) {
-    Fill(Reserve(image, fileIndex, page, pageCount), code, text, std::move(problem));
+                        const std::string& text, std::string problem, TextLayout layout) {
+    Fill(Reserve(image, fileIndex, page, pageCount), code, text, std::move(problem), std::move(layout));
 }
 
 std::size_t CRecogCtrl::Reserve(const fs::path& image, int fileIndex, int page, int pageCount) {
@@ -156,10 +156,14 @@ std::size_t CRecogCtrl::Reserve(const fs::path& image, int fileIndex, int page, 
     return pages_.size() - 1;
 }
 
-void CRecogCtrl::Fill(std::size_t slot, int code, const std::string& text, std::string problem) {
+void CRecogCtrl::Fill(std::size_t slot, int code, const std::string& text, std::string problem,
+                      TextLayout layout) {
     std::wstring wide = code == 0 ? Utf8ToWide(text) : std::wstring();  // engines give UTF-8
     std::lock_guard lock(resultsMutex_);
     pages_[slot].problem = std::move(problem);
+    if (code == 0) {
+        pages_[slot].layout = std::move(layout);
+    }
     texts[slot] = std::move(wide);
     codes[slot] = code;
     if (code == 0) {
@@ -181,11 +185,13 @@ void CRecogCtrl::Recognise(OcrImage image, std::size_t slot, std::string problem
         } catch (const std::exception& error) {
             problem = Reason(error);
         }
+        // Where the lines lie, from the engine that read them (each engine keeps its own).
+        TextLayout layout = engine.TakeLayout();
         if (code == kUnusable && problem.empty() && image.workFile.empty() && !workFolderProblem_.empty()) {
             problem = workFolderProblem_;
         }
         image = OcrImage();  // the pixels go before the result is filled in
-        Fill(slot, code, text, std::move(problem));
+        Fill(slot, code, text, std::move(problem), std::move(layout));
     };
     recognition_->Submit(std::move(work));
 }

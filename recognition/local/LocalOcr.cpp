@@ -1,6 +1,7 @@
 #include "recognition/local/LocalOcr.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "recognition/ImagePreparer.h"
 #include "recognition/OcrReplyReader.h"
@@ -53,14 +54,15 @@ Json::Value CLocalOcr::ReplyFor(const std::vector<std::string>& lines) {
     return reply;
 }
 
-int CLocalOcr::RecognizeLines(const OcrImage& image, std::vector<std::string>& lines) {
+int CLocalOcr::RecognizeLines(const OcrImage& image, std::vector<std::string>& lines,
+                              std::vector<QRect>* boxes) {
     // The decoded pixels themselves, in colour and at their own resolution: a lossy detour
     // through JPEG would cost accuracy.
     if (image.picture.isNull()) {
         return -1;
     }
     std::string error;
-    if (!Engine().RecognizeLines(ocr::FlattenOnWhite(image.picture), lines, error)) {
+    if (!Engine().RecognizeLines(ocr::FlattenOnWhite(image.picture), lines, error, boxes)) {
         return kEngineUnavailable;
     }
     return 0;
@@ -70,15 +72,25 @@ int CLocalOcr::RecognizeImage(const OcrImage& image, RecogType type, std::string
     if (!IsDispatched(type)) {
         return -1;
     }
+    layout_ = TextLayout();
     std::vector<std::string> lines;
-    if (int code = RecognizeLines(image, lines); code != 0) {
+    std::vector<QRect> boxes;
+    if (int code = RecognizeLines(image, lines, &boxes); code != 0) {
         return code;
     }
     if (lines.empty() && !IsGeneralText(type)) {
         return kNothingRecognised;
     }
     ocr::ReadTextLines(ReplyFor(lines), text);
+    layout_.imageSize = image.picture.size();
+    for (std::size_t i = 0; i < lines.size() && i < boxes.size(); ++i) {
+        layout_.lines.push_back(TextLine{boxes[i], lines[i]});
+    }
     return 0;
+}
+
+TextLayout CLocalOcr::TakeLayout() {
+    return std::exchange(layout_, TextLayout());
 }
 
 int CLocalOcr::RecognizeIdCard(const OcrImage& image, bool backSide, IdCardResult& result) {

@@ -39,15 +39,19 @@ public:
     int RecognizeIdCard(const OcrImage& image, bool backSide, IdCardResult& result) override;
     bool CanRunInParallel() const override { return true; }
     std::unique_ptr<COcrEngine> NewParallelEngine() const override;
+    // The line boxes of the last general-text picture.
+    TextLayout TakeLayout() override;
 
     // The service-shaped reply for these lines.
     static Json::Value ReplyFor(const std::vector<std::string>& lines);
 
 private:
-    int RecognizeLines(const OcrImage& image, std::vector<std::string>& lines);
+    int RecognizeLines(const OcrImage& image, std::vector<std::string>& lines,
+                       std::vector<QRect>* boxes = nullptr);
     CTesseractEngine& Engine();
 
     std::unique_ptr<CTesseractEngine> own_;
+    TextLayout layout_;
 };
 
 }  // namespace nimbus

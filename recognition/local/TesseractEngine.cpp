@@ -222,9 +222,12 @@ int CTesseractEngine::UprightTurns(const QImage& gray, int dpi) {
 }
 
 bool CTesseractEngine::RecognizeLines(const QImage& image, std::vector<std::string>& lines,
-                                      std::string& error) {
+                                      std::string& error, std::vector<QRect>* boxes) {
     std::lock_guard lock(mutex_);
     lines.clear();
+    if (boxes) {
+        boxes->clear();
+    }
     if (!EnsureStarted(error)) {
         return false;
     }
@@ -238,12 +241,24 @@ bool CTesseractEngine::RecognizeLines(const QImage& image, std::vector<std::stri
     // Colour pixels, as the tesseract command reads them: its own conversion to grey judges
     // Chinese page layout differently from ours.
     QImage page = image.convertToFormat(QImage::Format_RGB888);
+    // Where a point of the given image lies on the page as recognised, to give boxes back in
+    // the given image's pixels.
+    QTransform toPage;
     if (const int turns = UprightTurns(page.convertToFormat(QImage::Format_Grayscale8), dpi); turns != 0) {
-        page = page.transformed(QTransform().rotate(90.0 * turns));
+        const QTransform turn = QTransform().rotate(90.0 * turns);
+        toPage = QImage::trueMatrix(turn, page.width(), page.height());
+        page = page.transformed(turn);
     }
     if (const float skew = SkewDegrees(page.convertToFormat(QImage::Format_Grayscale8)); skew != 0) {
-        page = Rotated(page, skew);
+        const QImage level = Rotated(page, skew);
+        QTransform straighten;
+        straighten.translate(level.width() / 2.0, level.height() / 2.0);
+        straighten.rotate(skew);
+        straighten.translate(-page.width() / 2.0, -page.height() / 2.0);
+        toPage = toPage * straighten;
+        page = level;
     }
+    const QTransform fromPage = toPage.inverted();
     api_->SetPageSegMode(tesseract::PSM_AUTO);
     api_->SetImage(page.constBits(), page.width(), page.height(), 3, static_cast<int>(page.bytesPerLine()));
     api_->SetSourceResolution(dpi);
@@ -266,6 +281,15 @@ bool CTesseractEngine::RecognizeLines(const QImage& image, std::vector<std::stri
             value = RemoveSpacesBetweenCjk(value);
             if (!value.empty()) {
                 lines.push_back(value);
+                if (boxes) {
+                    int left = 0, top = 0, right = 0, bottom = 0;
+                    QRect box;
+                    if (line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
+                        box = fromPage.mapRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)))
+                                  .intersected(image.rect());
+                    }
+                    boxes->push_back(box);
+                }
             }
         } while (line->Next(tesseract::RIL_TEXTLINE));
     }

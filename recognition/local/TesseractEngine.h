@@ -4,6 +4,7 @@
 // second caller out); a job that recognises on several threads gives each its own engine.
 
 #include <QImage>
+#include <QRect>
 
 #include <memory>
 #include <mutex>
@@ -31,8 +32,10 @@ public:
     // Recognises the image and returns its text lines, top to bottom. A page turned by a
     // quarter or half turn is turned upright first (when Tesseract's orientation data is
     // installed), and a page whose lines lean by a few degrees is straightened. False with a
-    // message when the engine cannot start (missing data) or the image is empty.
-    bool RecognizeLines(const QImage& image, std::vector<std::string>& lines, std::string& error);
+    // message when the engine cannot start (missing data) or the image is empty. With
+    // `boxes`, each line's box in the pixels of `image` follows (empty when unknown).
+    bool RecognizeLines(const QImage& image, std::vector<std::string>& lines, std::string& error,
+                        std::vector<QRect>* boxes = nullptr);
 
     // An engine of its own (the process's shared one is Instance()).
     CTesseractEngine();

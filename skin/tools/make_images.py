@@ -484,6 +484,40 @@ def download_icon(size, colour):
 IMAGES['UpdateWnd/download.png'] = (36, 36, download_icon(36, BLUE))
 
 
+# --- the compare window -----------------------------------------------------------------
+
+def chevron(up, colour):
+    y0, y1 = (12.5, 7.5) if up else (7.5, 12.5)
+    return [(segment(5, y0, 10, y1, 1.8), rgba(colour)), (segment(10, y1, 15, y0, 1.8), rgba(colour))]
+
+
+def zoom(plus, colour):
+    layers = [(ring(8.5, 8.5, 6, 1.6), rgba(colour)), (segment(13, 13, 17.5, 17.5, 2.2), rgba(colour)),
+              (segment(5.8, 8.5, 11.2, 8.5, 1.5), rgba(colour))]
+    if plus:
+        layers.append((segment(8.5, 5.8, 8.5, 11.2, 1.5), rgba(colour)))
+    return layers
+
+
+def rotate_icon(colour):
+    # Three quarters of a circle, open at the top left, with the arrow head turning clockwise.
+    def arc(x, y):
+        inside = ring(10, 10.5, 6.5, 1.6)(x, y)
+        return inside and not (x < 10 and y < 10.5)
+    return [(arc, rgba(colour)), (segment(10, 4, 6.6, 1.6, 1.6), rgba(colour)),
+            (segment(10, 4, 6.6, 6.6, 1.6), rgba(colour))]
+
+
+for _state, _colour in (('', INK), ('_hot', BLUE)):
+    IMAGES.update({
+        'Contrasr/up%s.png' % _state: (20, 20, chevron(True, _colour)),
+        'Contrasr/next%s.png' % _state: (20, 20, chevron(False, _colour)),
+        'Contrasr/blowUp%s.png' % _state: (20, 20, zoom(True, _colour)),
+        'Contrasr/shrink%s.png' % _state: (20, 20, zoom(False, _colour)),
+        'Contrasr/rotate%s.png' % _state: (20, 20, rotate_icon(_colour)),
+    })
+
+
 def main():
     import sys
     wanted = sys.argv[1:]

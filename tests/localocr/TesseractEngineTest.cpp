@@ -7,6 +7,10 @@
 #include <QString>
 #include <QTransform>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/TempFolder.h"
@@ -105,6 +109,95 @@ TEST_F(TesseractEngineTest, SlightlySkewedPageKeepsItsLines) {
         painter.end();
         const QString text = Recognise(skewed);
         EXPECT_GT(PageAccuracy(text), 0.9) << degrees << " degrees: " << text.toStdString();
+    }
+}
+
+// The rows of each line's ink, top to bottom.
+std::vector<std::pair<int, int>> InkBands(const QImage& page) {
+    const QImage gray = page.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<std::pair<int, int>> bands;
+    bool inside = false;
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        const bool ink = std::any_of(row, row + gray.width(), [](uchar v) { return v < 128; });
+        if (ink && !inside) {
+            bands.push_back({y, y});
+        }
+        if (ink) {
+            bands.back().second = y;
+        }
+        inside = ink;
+    }
+    return bands;
+}
+
+std::vector<QRect> LineBoxes(const QImage& image) {
+    std::vector<std::string> lines;
+    std::vector<QRect> boxes;
+    std::string error;
+    EXPECT_TRUE(CTesseractEngine::Instance().RecognizeLines(image, lines, error, &boxes)) << error;
+    EXPECT_EQ(boxes.size(), lines.size());
+    return boxes;
+}
+
+// Boxes are given in the pixels of the picture handed over, whatever turning and
+// straightening the engine did to read it.
+TEST_F(TesseractEngineTest, LineBoxesLieOnTheirLinesOfTheGivenPicture) {
+    const QImage page = RenderTextImage(PageLines(), 32);
+    const auto bands = InkBands(page);
+    const std::vector<QRect> upright = LineBoxes(page);
+    // Every box lies on one line's ink (the engine may split a widely spaced line in two),
+    // and every line has a box.
+    std::vector<bool> covered(bands.size(), false);
+    for (const QRect& box : upright) {
+        EXPECT_TRUE(page.rect().contains(box));
+        const auto band = std::find_if(bands.begin(), bands.end(), [&](const auto& b) {
+            return std::abs(box.top() - b.first) <= 4 && std::abs(box.bottom() - b.second) <= 4;
+        });
+        EXPECT_NE(band, bands.end()) << "box at " << box.top() << ".." << box.bottom();
+        if (band != bands.end()) {
+            covered[static_cast<std::size_t>(band - bands.begin())] = true;
+        }
+    }
+    EXPECT_EQ(std::count(covered.begin(), covered.end(), true), static_cast<long>(bands.size()));
+    auto near = [](QPointF a, QPointF b, double tolerance) {
+        return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
+    };
+    for (int turns = 1; turns <= 3; ++turns) {
+        const QTransform turn = QTransform().rotate(90.0 * turns);
+        const std::vector<QRect> boxes = LineBoxes(page.transformed(turn));
+        ASSERT_EQ(boxes.size(), upright.size()) << turns;
+        const QTransform map = QImage::trueMatrix(turn, page.width(), page.height());
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const QRectF expected = map.mapRect(QRectF(upright[i]));
+            EXPECT_TRUE(near(QRectF(boxes[i]).topLeft(), expected.topLeft(), 6) &&
+                        near(QRectF(boxes[i]).bottomRight(), expected.bottomRight(), 6))
+                << turns << " turn(s), line " << i;
+        }
+    }
+    const double degrees = 3.0;
+    QImage skewed(page.size() * 1.2, QImage::Format_RGB32);
+    skewed.fill(Qt::white);
+    QTransform lean;
+    lean.translate(skewed.width() / 2.0, skewed.height() / 2.0);
+    lean.rotate(degrees);
+    lean.translate(-page.width() / 2.0, -page.height() / 2.0);
+    QPainter painter(&skewed);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(lean);
+    painter.drawImage(QPointF(0, 0), page);
+    painter.end();
+    // On the leaning page, each box's centre is the centre of some line, leaning with it.
+    const std::vector<QRect> boxes = LineBoxes(skewed);
+    EXPECT_GE(boxes.size(), bands.size());
+    const QTransform back = lean.inverted();
+    for (const QRect& box : boxes) {
+        const QPointF centre = back.map(QRectF(box).center());
+        const bool onALine = std::any_of(bands.begin(), bands.end(), [&](const auto& b) {
+            return std::abs(centre.y() - (b.first + b.second) / 2.0) <= 6;
+        });
+        EXPECT_TRUE(onALine && centre.x() > 0 && centre.x() < page.width())
+            << "box centre " << centre.x() << "," << centre.y();
     }
 }
 

@@ -20,6 +20,7 @@
 #include "ui/RecogErrorTipWnd.h"
 #include "ui/SetAttrWnd.h"
 #include "ui/TipWnd.h"
+#include "ui/tools/CompareShot.h"
 #ifdef NIMBUS_HAVE_MAIN_WINDOW
 #include <QComboBox>
 #include <QProgressBar>
@@ -106,6 +107,7 @@ const Shot kShots[] = {
          return Created<nimbus::CSetAttrWnd>(nimbus::skin::kStylePopupDialog, nimbus::skin::kExToolWindow,
                                              sampleSettings);
      }},
+    {"ContrasrWnd", [] { return nimbus::MakeCompareShot(); }},
 #ifdef NIMBUS_HAVE_MAIN_WINDOW
     {"UpdateWnd",
      [] {
