@@ -150,7 +150,7 @@ void CRecogCtrl::Record(const fs::path& image, int fileIndex, int page, int page
 
 std::size_t CRecogCtrl::Reserve(const fs::path& image, int fileIndex, int page, int pageCount) {
     std::lock_guard lock(resultsMutex_);
-    pages_.push_back(RecogPage{image, fileIndex, page, pageCount, ""});
+    pages_.push_back(RecogPage{image, fileIndex, page, pageCount, "", {}});
     texts.emplace_back();
     codes.push_back(kUnusable);
     return pages_.size() - 1;
