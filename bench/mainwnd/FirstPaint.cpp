@@ -1,6 +1,8 @@
 // Start to first paint of a program's main window: the time from starting the program until
-// the X server first asks a large top-level window of it to paint (its first Expose event),
-// watched from outside through the X server, so any program can be measured the same way.
+// the X server maps a large top-level window of it, which is when the server asks the window
+// to paint (a window mapped and its first Expose come in the same moment; a client that sends
+// its requests in one batch maps before a watcher could ask for its Expose events). Watched
+// from outside through the X server, so any program is measured the same way.
 // Our main window and the reference program run in pairs; the ratios of the pairs are printed
 // as minimum, median and maximum.
 //
@@ -84,7 +86,7 @@ void Stop(pid_t child) {
     }
 }
 
-// Seconds from start to the first Expose of a large top-level window; < 0 on failure.
+// Seconds from start to the mapping of a large top-level window; < 0 on failure.
 double TimeToFirstPaint(Connection& x, const std::vector<std::string>& command) {
     const std::uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x.c, x.root, XCB_CW_EVENT_MASK, &rootMask);
@@ -107,17 +109,9 @@ double TimeToFirstPaint(Connection& x, const std::vector<std::string>& command) 
         }
         std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
         switch (event->response_type & 0x7f) {
-            case XCB_CREATE_NOTIFY: {
-                // Watch each new top-level window for its first paint.
-                const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
-                const std::uint32_t mask = XCB_EVENT_MASK_EXPOSURE;
-                xcb_change_window_attributes(x.c, created->window, XCB_CW_EVENT_MASK, &mask);
-                xcb_flush(x.c);
-                break;
-            }
-            case XCB_EXPOSE: {
-                const auto* exposed = reinterpret_cast<xcb_expose_event_t*>(event);
-                if (Large(x.c, exposed->window)) {
+            case XCB_MAP_NOTIFY: {
+                const auto* mapped = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                if (Large(x.c, mapped->window)) {
                     seconds = std::chrono::duration<double>(Clock::now() - start).count();
                 }
                 break;
