@@ -21,7 +21,7 @@ void WireRecognition(CRecogCtrl& ctrl, EngineKind engine) {
         ctrl.SetEngine(std::make_shared<CCloudOcr>(CBaiduOCR::GetInstance()));
         ctrl.SetNeedsCredentials(true);
     } else {
-        ctrl.SetEngine(std::make_shared<CLocalOcr>());
+        ctrl.SetEngine(std::make_shared<LocalOcr>());
         ctrl.SetNeedsCredentials(false);
     }
     ctrl.SetServiceHooks(std::move(hooks));

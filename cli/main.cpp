@@ -110,7 +110,7 @@ int RunJob(const cli::Options& options, cli::ConsoleReport& report, const StopOn
     }
     const EngineKind engine = options.engine.value_or(ConfiguredEngineKind());
     if (engine == EngineKind::Local) {
-        std::string missing = CTesseractEngine::MissingLanguageData(CTesseractEngine::DefaultLanguages());
+        std::string missing = TesseractEngine::MissingLanguageData(TesseractEngine::DefaultLanguages());
         if (!missing.empty()) {
             report.Error(missing);
             return 2;

@@ -51,9 +51,9 @@ struct TextLayout {
     std::vector<TextLine> lines;
 };
 
-class COcrEngine {
+class OcrEngine {
 public:
-    virtual ~COcrEngine() = default;
+    virtual ~OcrEngine() = default;
 
     // The size at which the engine wants the pixels of a picture stored as `kind` at `size`:
     // by default the picture as it is. An empty size: the engine needs no pixels and uses the
@@ -83,7 +83,7 @@ public:
     // with an engine of its own from NewParallelEngine.
     virtual bool CanRunInParallel() const { return false; }
     // Another engine like this one, for another thread; null when none can be made.
-    virtual std::unique_ptr<COcrEngine> NewParallelEngine() const { return nullptr; }
+    virtual std::unique_ptr<OcrEngine> NewParallelEngine() const { return nullptr; }
 };
 
 }  // namespace nimbus

@@ -103,7 +103,7 @@ void CMainWnd::OnRecognitionDone(int type) {
     }
     const std::wstring failures = FailureList(*ctrl_);
     if (!failures.empty()) {
-        RecogErrrorTipWnd tip;
+        RecogErrorTipWnd tip;
         if (tip.Create(this, L"", skin::kStylePopupDialog, skin::kExToolWindow)) {
             tip.SetText(failures);
             tip.ShowModal();

@@ -105,7 +105,7 @@ void CMainWnd::OpenTrayMenu() {
 }
 
 void CMainWnd::OpenSettings() {
-    CRecogOutputSettings settings(*ctrl_);
+    RecogOutputSettings settings(*ctrl_);
     CSetAttrWnd window(settings);
     if (window.Create(this, L"设置", skin::kStylePopupDialog, skin::kExToolWindow)) {
         window.ShowModal();

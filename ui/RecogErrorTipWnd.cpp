@@ -2,11 +2,11 @@
 
 namespace nimbus {
 
-void RecogErrrorTipWnd::InitWindow() {
+void RecogErrorTipWnd::InitWindow() {
     CenterWindow();
 }
 
-void RecogErrrorTipWnd::SetText(const std::wstring& text) {
+void RecogErrorTipWnd::SetText(const std::wstring& text) {
     skin::SetTextOf(FindControl(L"txtREdit"), text);
 }
 

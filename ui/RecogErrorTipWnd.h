@@ -8,9 +8,9 @@
 
 namespace nimbus {
 
-class RecogErrrorTipWnd : public CXMLWnd {
+class RecogErrorTipWnd : public CXMLWnd {
 public:
-    RecogErrrorTipWnd() : CXMLWnd(L"RecognitionErrorTip.xml") {}
+    RecogErrorTipWnd() : CXMLWnd(L"RecognitionErrorTip.xml") {}
     // The list, shown as plain text ("\n" breaks lines; file names are never read as markup).
     void SetText(const std::wstring& text);
 

@@ -4,23 +4,23 @@
 
 namespace nimbus {
 
-bool CRecogOutputSettings::UseDefaultSavePath() const {
+bool RecogOutputSettings::UseDefaultSavePath() const {
     return ctrl_.UseDefaultSavePath();
 }
 
-std::wstring CRecogOutputSettings::SavePath() const {
+std::wstring RecogOutputSettings::SavePath() const {
     return PathToWide(ctrl_.SavePath());
 }
 
-int CRecogOutputSettings::OutType() const {
+int RecogOutputSettings::OutType() const {
     return ctrl_.OutType();
 }
 
-void CRecogOutputSettings::SetSavePath(bool useDefault, const std::wstring& folder) {
+void RecogOutputSettings::SetSavePath(bool useDefault, const std::wstring& folder) {
     ctrl_.SetSavePath(useDefault, WideToPath(folder));
 }
 
-void CRecogOutputSettings::SetOutType(int outType) {
+void RecogOutputSettings::SetOutType(int outType) {
     ctrl_.SetOutType(outType);
 }
 

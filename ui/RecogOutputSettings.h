@@ -6,9 +6,9 @@
 
 namespace nimbus {
 
-class CRecogOutputSettings : public IOutputSettings {
+class RecogOutputSettings : public IOutputSettings {
 public:
-    explicit CRecogOutputSettings(CRecogCtrl& ctrl) : ctrl_(ctrl) {}
+    explicit RecogOutputSettings(CRecogCtrl& ctrl) : ctrl_(ctrl) {}
 
     bool UseDefaultSavePath() const override;
     std::wstring SavePath() const override;

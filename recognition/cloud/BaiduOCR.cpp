@@ -43,14 +43,14 @@ std::shared_ptr<CBaiduOCR> CBaiduOCR::GetInstance() {
     return instance;
 }
 
-CBaiduOCR::CBaiduOCR() : client_(std::make_shared<ocr::COcrServiceClient>("", "", "")) {}
+CBaiduOCR::CBaiduOCR() : client_(std::make_shared<ocr::OcrServiceClient>("", "", "")) {}
 
 CBaiduOCR::~CBaiduOCR() = default;
 
 void CBaiduOCR::SetCredentials(const std::string& appId, const std::string& apiKey,
                                const std::string& secretKey) {
-    auto fresh = std::make_shared<ocr::COcrServiceClient>(appId, apiKey, secretKey);
-    std::shared_ptr<ocr::COcrServiceClient> old;
+    auto fresh = std::make_shared<ocr::OcrServiceClient>(appId, apiKey, secretKey);
+    std::shared_ptr<ocr::OcrServiceClient> old;
     {
         std::lock_guard lock(mutex_);
         appId_ = appId;
@@ -61,7 +61,7 @@ void CBaiduOCR::SetCredentials(const std::string& appId, const std::string& apiK
     // `old` is released here, outside the lock; a recognition still using it keeps it alive.
 }
 
-std::shared_ptr<ocr::COcrServiceClient> CBaiduOCR::Client() const {
+std::shared_ptr<ocr::OcrServiceClient> CBaiduOCR::Client() const {
     std::lock_guard lock(mutex_);
     return client_;
 }

@@ -23,7 +23,7 @@ class Value;
 namespace nimbus {
 
 namespace ocr {
-class COcrServiceClient;
+class OcrServiceClient;
 struct Operation;
 }  // namespace ocr
 
@@ -56,10 +56,10 @@ public:
 private:
     // Prepares and sends the image; returns the code, and the reply to read when it is 0.
     int Send(const std::filesystem::path& image, const ocr::Operation& operation, Json::Value& reply);
-    std::shared_ptr<ocr::COcrServiceClient> Client() const;
+    std::shared_ptr<ocr::OcrServiceClient> Client() const;
 
     mutable std::mutex mutex_;
-    std::shared_ptr<ocr::COcrServiceClient> client_;
+    std::shared_ptr<ocr::OcrServiceClient> client_;
     std::string appId_;
     std::string apiKey_;
     std::string secretKey_;

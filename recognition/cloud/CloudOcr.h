@@ -10,7 +10,7 @@
 
 namespace nimbus {
 
-class CCloudOcr : public COcrEngine {
+class CCloudOcr : public OcrEngine {
 public:
     explicit CCloudOcr(std::shared_ptr<CBaiduOCR> client) : client_(std::move(client)) {}
 

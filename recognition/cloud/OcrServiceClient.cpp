@@ -43,10 +43,10 @@ std::int32_t ServiceErrorCode(const Json::Value& reply) {
     return text.empty() ? 0 : StrToInt(text);
 }
 
-COcrServiceClient::COcrServiceClient(std::string appId, std::string apiKey, std::string secretKey)
+OcrServiceClient::OcrServiceClient(std::string appId, std::string apiKey, std::string secretKey)
     : appId_(std::move(appId)), apiKey_(std::move(apiKey)), secretKey_(std::move(secretKey)) {}
 
-std::string COcrServiceClient::AccessToken(const std::string& host) {
+std::string OcrServiceClient::AccessToken(const std::string& host) {
     {
         std::lock_guard lock(tokenMutex_);
         if (!token_.empty() && Now() < expiry_ - kRenewBeforeExpiry) {
@@ -71,13 +71,13 @@ std::string COcrServiceClient::AccessToken(const std::string& host) {
     return token_;
 }
 
-void COcrServiceClient::DropToken() {
+void OcrServiceClient::DropToken() {
     std::lock_guard lock(tokenMutex_);
     token_.clear();
     expiry_ = 0;
 }
 
-ServiceReply COcrServiceClient::Request(const std::string& path, const FormParams& form) {
+ServiceReply OcrServiceClient::Request(const std::string& path, const FormParams& form) {
     const std::string host = settings::OcrHost();
     const std::string body = EncodeParams(form);
     for (int attempt = 0;; ++attempt) {

@@ -18,11 +18,11 @@ struct ServiceReply {
     Json::Value body;        // the reply object; null when it was not a JSON object
 };
 
-class COcrServiceClient {
+class OcrServiceClient {
 public:
-    COcrServiceClient(std::string appId, std::string apiKey, std::string secretKey);
-    COcrServiceClient(const COcrServiceClient&) = delete;
-    COcrServiceClient& operator=(const COcrServiceClient&) = delete;
+    OcrServiceClient(std::string appId, std::string apiKey, std::string secretKey);
+    OcrServiceClient(const OcrServiceClient&) = delete;
+    OcrServiceClient& operator=(const OcrServiceClient&) = delete;
 
     // Posts the form (image and options) to the operation's path on the configured host.
     ServiceReply Request(const std::string& path, const FormParams& form);

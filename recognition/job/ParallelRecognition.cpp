@@ -4,7 +4,7 @@
 
 namespace nimbus {
 
-ParallelRecognition::ParallelRecognition(std::shared_ptr<COcrEngine> engine, int jobs)
+ParallelRecognition::ParallelRecognition(std::shared_ptr<OcrEngine> engine, int jobs)
     : engine_(std::move(engine)),
       jobs_(engine_ && engine_->CanRunInParallel() ? static_cast<std::size_t>(std::max(jobs, 1)) : 1) {}
 
@@ -57,8 +57,8 @@ void ParallelRecognition::StartWorker() {
 
 void ParallelRecognition::RunWorker(bool first) {
     // Made on this thread, so a second engine loads while the first one works.
-    std::unique_ptr<COcrEngine> own;
-    COcrEngine* engine = engine_.get();
+    std::unique_ptr<OcrEngine> own;
+    OcrEngine* engine = engine_.get();
     if (!first) {
         try {
             own = engine_->NewParallelEngine();

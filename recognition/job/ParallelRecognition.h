@@ -23,9 +23,9 @@ namespace nimbus {
 
 class ParallelRecognition {
 public:
-    using Work = std::function<void(COcrEngine&)>;
+    using Work = std::function<void(OcrEngine&)>;
 
-    ParallelRecognition(std::shared_ptr<COcrEngine> engine, int jobs);
+    ParallelRecognition(std::shared_ptr<OcrEngine> engine, int jobs);
     // Runs what was handed over, then stops the workers.
     ~ParallelRecognition();
     ParallelRecognition(const ParallelRecognition&) = delete;
@@ -44,7 +44,7 @@ private:
     void StartWorker();
     void RunWorker(bool first);
 
-    std::shared_ptr<COcrEngine> engine_;
+    std::shared_ptr<OcrEngine> engine_;
     std::size_t jobs_;
     std::mutex mutex_;
     std::condition_variable changed_;

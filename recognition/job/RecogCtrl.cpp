@@ -14,7 +14,7 @@ std::shared_ptr<CRecogCtrl> CRecogCtrl::GetInstance() {
     return instance;
 }
 
-void CRecogCtrl::SetEngine(std::shared_ptr<COcrEngine> engine) {
+void CRecogCtrl::SetEngine(std::shared_ptr<OcrEngine> engine) {
     engine_ = std::move(engine);
 }
 

@@ -64,7 +64,7 @@ public:
     CRecogCtrl& operator=(const CRecogCtrl&) = delete;
 
     // --- what the job needs from outside, wired once at start-up --------------------------
-    void SetEngine(std::shared_ptr<COcrEngine> engine);
+    void SetEngine(std::shared_ptr<OcrEngine> engine);
     // Whether a job waits (up to 5 s) for the OCR credentials before it starts: the cloud
     // engine needs them, the embedded one does not.
     void SetNeedsCredentials(bool needs);
@@ -216,7 +216,7 @@ private:
     std::int32_t outType_ = 1;
 
     // wiring
-    std::shared_ptr<COcrEngine> engine_;
+    std::shared_ptr<OcrEngine> engine_;
     bool needsCredentials_ = true;
     ServiceHooks hooks_;
     PdfPageLoop pdfLoop_;

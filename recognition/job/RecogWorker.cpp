@@ -174,7 +174,7 @@ void CRecogCtrl::Fill(std::size_t slot, int code, const std::string& text, std::
 void CRecogCtrl::Recognise(OcrImage image, std::size_t slot, std::string problem) {
     const auto recogType = static_cast<RecogType>(type);
     auto work = [this, slot, recogType, image = std::move(image),
-                 problem = std::move(problem)](COcrEngine& engine) mutable {
+                 problem = std::move(problem)](OcrEngine& engine) mutable {
         std::string text;
         int code = kUnusable;
         try {

@@ -27,21 +27,21 @@ std::string TwoDigits(std::size_t n) {
 
 }  // namespace
 
-CLocalOcr::CLocalOcr() = default;
+LocalOcr::LocalOcr() = default;
 
-CLocalOcr::CLocalOcr(std::unique_ptr<CTesseractEngine> own) : own_(std::move(own)) {}
+LocalOcr::LocalOcr(std::unique_ptr<TesseractEngine> own) : own_(std::move(own)) {}
 
-CLocalOcr::~CLocalOcr() = default;
+LocalOcr::~LocalOcr() = default;
 
-std::unique_ptr<COcrEngine> CLocalOcr::NewParallelEngine() const {
-    return std::make_unique<CLocalOcr>(std::make_unique<CTesseractEngine>());
+std::unique_ptr<OcrEngine> LocalOcr::NewParallelEngine() const {
+    return std::make_unique<LocalOcr>(std::make_unique<TesseractEngine>());
 }
 
-CTesseractEngine& CLocalOcr::Engine() {
-    return own_ ? *own_ : CTesseractEngine::Instance();
+TesseractEngine& LocalOcr::Engine() {
+    return own_ ? *own_ : TesseractEngine::Instance();
 }
 
-Json::Value CLocalOcr::ReplyFor(const std::vector<std::string>& lines) {
+Json::Value LocalOcr::ReplyFor(const std::vector<std::string>& lines) {
     Json::Value reply(Json::objectValue);
     Json::Value words(Json::arrayValue);
     for (const std::string& line : lines) {
@@ -54,8 +54,8 @@ Json::Value CLocalOcr::ReplyFor(const std::vector<std::string>& lines) {
     return reply;
 }
 
-int CLocalOcr::RecognizeLines(const OcrImage& image, std::vector<std::string>& lines,
-                              std::vector<QRect>* boxes) {
+int LocalOcr::RecognizeLines(const OcrImage& image, std::vector<std::string>& lines,
+                             std::vector<QRect>* boxes) {
     // The decoded pixels themselves, in colour and at their own resolution: a lossy detour
     // through JPEG would cost accuracy.
     if (image.picture.isNull()) {
@@ -68,7 +68,7 @@ int CLocalOcr::RecognizeLines(const OcrImage& image, std::vector<std::string>& l
     return 0;
 }
 
-int CLocalOcr::RecognizeImage(const OcrImage& image, RecogType type, std::string& text) {
+int LocalOcr::RecognizeImage(const OcrImage& image, RecogType type, std::string& text) {
     if (!IsDispatched(type)) {
         return -1;
     }
@@ -89,11 +89,11 @@ int CLocalOcr::RecognizeImage(const OcrImage& image, RecogType type, std::string
     return 0;
 }
 
-TextLayout CLocalOcr::TakeLayout() {
+TextLayout LocalOcr::TakeLayout() {
     return std::exchange(layout_, TextLayout());
 }
 
-int CLocalOcr::RecognizeIdCard(const OcrImage& image, bool backSide, IdCardResult& result) {
+int LocalOcr::RecognizeIdCard(const OcrImage& image, bool backSide, IdCardResult& result) {
     std::vector<std::string> lines;
     if (int code = RecognizeLines(image, lines); code != 0) {
         return code;

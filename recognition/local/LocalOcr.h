@@ -18,17 +18,17 @@
 
 namespace nimbus {
 
-class CTesseractEngine;
+class TesseractEngine;
 
-class CLocalOcr : public COcrEngine {
+class LocalOcr : public OcrEngine {
 public:
     // On the process's shared engine.
-    CLocalOcr();
+    LocalOcr();
     // On an engine of its own, for recognising on another thread.
-    explicit CLocalOcr(std::unique_ptr<CTesseractEngine> own);
-    ~CLocalOcr() override;
-    CLocalOcr(const CLocalOcr&) = delete;
-    CLocalOcr& operator=(const CLocalOcr&) = delete;
+    explicit LocalOcr(std::unique_ptr<TesseractEngine> own);
+    ~LocalOcr() override;
+    LocalOcr(const LocalOcr&) = delete;
+    LocalOcr& operator=(const LocalOcr&) = delete;
 
     // The engine could not start (its language data is missing).
     static constexpr int kEngineUnavailable = 900001;
@@ -38,7 +38,7 @@ public:
     int RecognizeImage(const OcrImage& image, RecogType type, std::string& text) override;
     int RecognizeIdCard(const OcrImage& image, bool backSide, IdCardResult& result) override;
     bool CanRunInParallel() const override { return true; }
-    std::unique_ptr<COcrEngine> NewParallelEngine() const override;
+    std::unique_ptr<OcrEngine> NewParallelEngine() const override;
     // The line boxes of the last general-text picture.
     TextLayout TakeLayout() override;
 
@@ -48,9 +48,9 @@ public:
 private:
     int RecognizeLines(const OcrImage& image, std::vector<std::string>& lines,
                        std::vector<QRect>* boxes = nullptr);
-    CTesseractEngine& Engine();
+    TesseractEngine& Engine();
 
-    std::unique_ptr<CTesseractEngine> own_;
+    std::unique_ptr<TesseractEngine> own_;
     TextLayout layout_;
 };
 

@@ -106,18 +106,18 @@ QImage Rotated(const QImage& image, float degrees) {
 
 }  // namespace
 
-CTesseractEngine& CTesseractEngine::Instance() {
-    static CTesseractEngine engine;
+TesseractEngine& TesseractEngine::Instance() {
+    static TesseractEngine engine;
     return engine;
 }
 
-CTesseractEngine::CTesseractEngine() = default;
+TesseractEngine::TesseractEngine() = default;
 
-CTesseractEngine::~CTesseractEngine() {
+TesseractEngine::~TesseractEngine() {
     Shutdown();
 }
 
-void CTesseractEngine::Shutdown() {
+void TesseractEngine::Shutdown() {
     std::lock_guard lock(mutex_);
     if (api_) {
         api_->End();
@@ -129,11 +129,11 @@ void CTesseractEngine::Shutdown() {
     }
 }
 
-std::string CTesseractEngine::DefaultLanguages() {
+std::string TesseractEngine::DefaultLanguages() {
     return "chi_sim+eng";
 }
 
-std::string CTesseractEngine::DataPath() {
+std::string TesseractEngine::DataPath() {
     const char* prefix = std::getenv("TESSDATA_PREFIX");
     if (prefix != nullptr && *prefix != '\0') {
         return prefix;
@@ -141,7 +141,7 @@ std::string CTesseractEngine::DataPath() {
     return "/usr/share/tesseract-ocr/5/tessdata";
 }
 
-std::string CTesseractEngine::MissingLanguageData(const std::string& languages) {
+std::string TesseractEngine::MissingLanguageData(const std::string& languages) {
     std::string missing;
     std::stringstream list(languages);
     std::string language;
@@ -158,7 +158,7 @@ std::string CTesseractEngine::MissingLanguageData(const std::string& languages) 
            missing + " (apt-get install " + missing + ")";
 }
 
-bool CTesseractEngine::EnsureStarted(std::string& error) {
+bool TesseractEngine::EnsureStarted(std::string& error) {
     if (tried_) {
         error = startError_;
         return api_ != nullptr;
@@ -201,7 +201,7 @@ bool CTesseractEngine::EnsureStarted(std::string& error) {
     return api_ != nullptr;
 }
 
-int CTesseractEngine::UprightTurns(const QImage& gray, int dpi) {
+int TesseractEngine::UprightTurns(const QImage& gray, int dpi) {
     if (!osd_) {
         return 0;
     }
@@ -221,8 +221,8 @@ int CTesseractEngine::UprightTurns(const QImage& gray, int dpi) {
     return (4 - ((degrees / 90) % 4 + 4) % 4) % 4;
 }
 
-bool CTesseractEngine::RecognizeLines(const QImage& image, std::vector<std::string>& lines,
-                                      std::string& error, std::vector<QRect>* boxes) {
+bool TesseractEngine::RecognizeLines(const QImage& image, std::vector<std::string>& lines, std::string& error,
+                                     std::vector<QRect>* boxes) {
     std::lock_guard lock(mutex_);
     lines.clear();
     if (boxes) {

@@ -17,9 +17,9 @@ class TessBaseAPI;
 
 namespace nimbus {
 
-class CTesseractEngine {
+class TesseractEngine {
 public:
-    static CTesseractEngine& Instance();
+    static TesseractEngine& Instance();
 
     // Languages in Tesseract's form ("chi_sim+eng" by default).
     static std::string DefaultLanguages();
@@ -38,10 +38,10 @@ public:
                         std::vector<QRect>* boxes = nullptr);
 
     // An engine of its own (the process's shared one is Instance()).
-    CTesseractEngine();
-    ~CTesseractEngine();
-    CTesseractEngine(const CTesseractEngine&) = delete;
-    CTesseractEngine& operator=(const CTesseractEngine&) = delete;
+    TesseractEngine();
+    ~TesseractEngine();
+    TesseractEngine(const TesseractEngine&) = delete;
+    TesseractEngine& operator=(const TesseractEngine&) = delete;
 
 private:
     bool EnsureStarted(std::string& error);

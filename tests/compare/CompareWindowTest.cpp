@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Answers every picture with two lines and their boxes, like the embedded engine.
-class BoxEngine : public COcrEngine {
+class BoxEngine : public OcrEngine {
 public:
     int RecognizeImage(const OcrImage& image, RecogType, std::string& text) override {
         const std::string name = image.file.stem().string();

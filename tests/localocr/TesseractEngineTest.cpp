@@ -47,7 +47,7 @@ TEST_F(TesseractEngineTest, RecognisesChineseAndEnglishLines) {
     QImage image = RenderTextImage(SampleLines());
     std::vector<std::string> lines;
     std::string error;
-    ASSERT_TRUE(CTesseractEngine::Instance().RecognizeLines(image, lines, error)) << error;
+    ASSERT_TRUE(TesseractEngine::Instance().RecognizeLines(image, lines, error)) << error;
     EXPECT_EQ(error, "");
     ASSERT_GE(lines.size(), 3u);
     QString all;
@@ -74,7 +74,7 @@ QStringList PageLines() {
 QString Recognise(const QImage& image) {
     std::vector<std::string> lines;
     std::string error;
-    EXPECT_TRUE(CTesseractEngine::Instance().RecognizeLines(image, lines, error)) << error;
+    EXPECT_TRUE(TesseractEngine::Instance().RecognizeLines(image, lines, error)) << error;
     QString all;
     for (const auto& line : lines)
         all += QString::fromStdString(line);
@@ -135,7 +135,7 @@ std::vector<QRect> LineBoxes(const QImage& image) {
     std::vector<std::string> lines;
     std::vector<QRect> boxes;
     std::string error;
-    EXPECT_TRUE(CTesseractEngine::Instance().RecognizeLines(image, lines, error, &boxes)) << error;
+    EXPECT_TRUE(TesseractEngine::Instance().RecognizeLines(image, lines, error, &boxes)) << error;
     EXPECT_EQ(boxes.size(), lines.size());
     return boxes;
 }
@@ -206,9 +206,9 @@ TEST_F(TesseractEngineTest, BlankAndEmptyImages) {
     blank.fill(Qt::white);
     std::vector<std::string> lines;
     std::string error;
-    EXPECT_TRUE(CTesseractEngine::Instance().RecognizeLines(blank, lines, error));
+    EXPECT_TRUE(TesseractEngine::Instance().RecognizeLines(blank, lines, error));
     EXPECT_TRUE(lines.empty());
-    EXPECT_FALSE(CTesseractEngine::Instance().RecognizeLines(QImage(), lines, error));
+    EXPECT_FALSE(TesseractEngine::Instance().RecognizeLines(QImage(), lines, error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -217,11 +217,11 @@ TEST(TesseractData, MissingLanguageDataNamesThePackage) {
     const char* old = getenv("TESSDATA_PREFIX");
     std::string saved = old ? old : "";
     setenv("TESSDATA_PREFIX", empty.Path().c_str(), 1);
-    std::string message = CTesseractEngine::MissingLanguageData("chi_sim+eng");
+    std::string message = TesseractEngine::MissingLanguageData("chi_sim+eng");
     old ? setenv("TESSDATA_PREFIX", saved.c_str(), 1) : unsetenv("TESSDATA_PREFIX");
     EXPECT_NE(message.find("tesseract-ocr-chi-sim"), std::string::npos) << message;
     EXPECT_NE(message.find("tesseract-ocr-eng"), std::string::npos) << message;
-    EXPECT_EQ(CTesseractEngine::MissingLanguageData("chi_sim+eng"), "");
+    EXPECT_EQ(TesseractEngine::MissingLanguageData("chi_sim+eng"), "");
 }
 
 }  // namespace

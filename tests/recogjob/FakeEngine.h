@@ -12,7 +12,7 @@
 
 namespace nimbus::test {
 
-class FakeEngine : public COcrEngine {
+class FakeEngine : public OcrEngine {
 public:
     struct Answer {
         int code = 0;

@@ -106,11 +106,11 @@ struct SideBySide {
     std::chrono::milliseconds patience{0};
 };
 
-class SideBySideEngine : public COcrEngine {
+class SideBySideEngine : public OcrEngine {
 public:
     explicit SideBySideEngine(std::shared_ptr<SideBySide> shared) : shared_(std::move(shared)) {}
     bool CanRunInParallel() const override { return true; }
-    std::unique_ptr<COcrEngine> NewParallelEngine() const override {
+    std::unique_ptr<OcrEngine> NewParallelEngine() const override {
         std::lock_guard lock(shared_->mutex);
         ++shared_->enginesMade;
         return std::make_unique<SideBySideEngine>(shared_);

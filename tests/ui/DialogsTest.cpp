@@ -141,7 +141,7 @@ TEST(TipWnd, TheOptionIsHiddenUntilAskedFor) {
 }
 
 TEST(RecogErrorTip, ShowsTheListAsWrittenAndClosesByItsCaptionButton) {
-    RecogErrrorTipWnd tip;
+    RecogErrorTipWnd tip;
     ASSERT_TRUE(tip.Create(nullptr, L"", skin::kStylePopupDialog, skin::kExToolWindow));
     // File names are shown as written, even when they look like markup.
     const std::wstring list =

@@ -79,19 +79,22 @@ TEST(MainWindowCompare, APdfsSecondPageIsCorrectedAndSaved) {
             return;
         }
         done = true;
-        firstTitle = skin::TextOf(test::FindInShownWindow(L"titleLab"));
-        test::Click(test::FindInShownWindow(L"nextBtn"));
-        secondTitle = skin::TextOf(test::FindInShownWindow(L"titleLab"));
+        // Controls of the compare window itself: the main window has a title and a close
+        // button of the same names.
+        QWidget* compare = text->window();
+        firstTitle = skin::TextOf(skin::FindControlIn(compare, L"titleLab"));
+        test::Click(skin::FindControlIn(compare, L"nextBtn"));
+        secondTitle = skin::TextOf(skin::FindControlIn(compare, L"titleLab"));
         secondText = text->toPlainText().toStdWString();
         QTextCursor caret = text->textCursor();
         caret.setPosition(text->document()->findBlockByNumber(1).position() + 2);
         text->setTextCursor(caret);
-        if (auto* image = dynamic_cast<CRotateImageUI*>(test::FindInShownWindow(L"imageCont"))) {
+        if (auto* image = dynamic_cast<CRotateImageUI*>(skin::FindControlIn(compare, L"imageCont"))) {
             outline = image->OutlineRect();
         }
         text->moveCursor(QTextCursor::End);
         QTest::keyClicks(text, "checked by Bob");
-        test::Click(test::FindInShownWindow(L"closebtn"));
+        test::Click(skin::FindControlIn(compare, L"closebtn"));
     });
     driver.start(10);
     test::Click(window.FindControl(L"contrasrBtn"));

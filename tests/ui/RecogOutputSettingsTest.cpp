@@ -24,7 +24,7 @@ std::string Key(const char* key) {
 TEST(RecogOutputSettings, SettingsWindowChangesTheControllerAndConfig) {
     fs::remove(platform::ConfigIniPath());
     CRecogCtrl ctrl;
-    CRecogOutputSettings settings(ctrl);
+    RecogOutputSettings settings(ctrl);
     const fs::path custom = platform::DocumentsFolder() / "识别结果";
     CSetAttrWnd window(settings, [&](QWidget*) { return PathToWide(custom); });
     ASSERT_TRUE(window.Create(nullptr, L"设置", skin::kStylePopupDialog, skin::kExToolWindow));

@@ -67,7 +67,7 @@ TEST(SkinWindows, EveryNamedControlIsFoundWithItsTextAndSize) {
           {L"btn1", L"取消", QSize(63, 23)},
           {L"btn2", L"继续", QSize(63, 23)}}},
         {"RecognitionErrorTip.xml",
-         [] { return std::make_unique<RecogErrrorTipWnd>(); },
+         [] { return std::make_unique<RecogErrorTipWnd>(); },
          QSize(600, 410),
          30,
          {{L"titleLab", L"提示", {}}, {L"closebtn", nullptr, {}}, {L"txtREdit", nullptr, {}}}},
@@ -111,7 +111,7 @@ TEST(SkinWindows, EveryControlOfTheFourWindowsHasAnAccessibleName) {
     static NullSettings settings;
     auto message = std::make_unique<CMessageWnd>();
     auto tip = std::make_unique<CTipWnd>(true);
-    auto errors = std::make_unique<RecogErrrorTipWnd>();
+    auto errors = std::make_unique<RecogErrorTipWnd>();
     auto setAttr = std::make_unique<CSetAttrWnd>(settings);
     std::vector<skin::Window*> windows = {message.get(), tip.get(), errors.get(), setAttr.get()};
     for (skin::Window* window : windows) {
@@ -168,7 +168,7 @@ TEST(SkinWindows, LabelsOfTheSettingsWindowAndItsTwoCloseButtons) {
 }
 
 TEST(SkinWindows, TheErrorTipResizesDownTo500By340) {
-    RecogErrrorTipWnd window;
+    RecogErrorTipWnd window;
     ASSERT_TRUE(window.Create(nullptr, L"", skin::kStylePopupDialog, skin::kExToolWindow));
     EXPECT_EQ(window.Info().sizeBox, 5);
     EXPECT_EQ(window.Widget()->minimumSize(), QSize(500, 340).grownBy(window.ShadowMargins()));

@@ -28,7 +28,7 @@ QStringList PageLines() {
 }
 
 // Gives the drawn lines, each with the box of its ink.
-class DrawnPageEngine : public COcrEngine {
+class DrawnPageEngine : public OcrEngine {
 public:
     int RecognizeImage(const OcrImage& image, RecogType, std::string& text) override {
         const QImage gray = image.picture.convertToFormat(QImage::Format_Grayscale8);

@@ -94,7 +94,7 @@ const Shot kShots[] = {
     {"RecognitionErrorTip",
      [] {
          auto tip =
-             Created<nimbus::RecogErrrorTipWnd>(nimbus::skin::kStylePopupDialog, nimbus::skin::kExToolWindow);
+             Created<nimbus::RecogErrorTipWnd>(nimbus::skin::kStylePopupDialog, nimbus::skin::kExToolWindow);
          if (tip) {
              tip->SetText(
                  L"以下文件识别失败：\nscan_0002.png "
