@@ -199,7 +199,13 @@ fs::path SaveRegion(const QImage& desktop, const QRect& pixels, const fs::path& 
     const QImage picture = desktop.copy(region).convertToFormat(QImage::Format_RGB888);
     const std::string stem = std::to_string(static_cast<long long>(seconds));
     for (int n = 1; n < 100; ++n) {
-        const fs::path file = folder / (stem + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".jpg");
+        // Appended piece by piece: GCC 12 misreads the same expression of temporaries at -O3.
+        std::string name = stem;
+        if (n > 1) {
+            name.append("-").append(std::to_string(n));
+        }
+        name.append(".jpg");
+        const fs::path file = folder / name;
         // Created new and private: never over a file or a link that is already there.
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
