@@ -23,6 +23,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/Timing.h"
 #include "ui/RotateImage.h"
 #include "ui/compare/PageImage.h"
 
@@ -30,17 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double MedianMs(int runs, const std::function<void()>& once) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        once();
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using nimbus::bench::MedianMs;
 
 double PeakMiB() {
     rusage usage{};

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/Timing.h"
 #include "ui/SetAttrWnd.h"
 
 namespace {
@@ -30,17 +31,7 @@ struct Settings : nimbus::IOutputSettings {
     void SetOutType(int) override {}
 };
 
-double MedianMs(int runs, const std::function<void()>& once) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        once();
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using nimbus::bench::MedianMs;
 
 void SettingsWindowOnce() {
     Settings settings;
