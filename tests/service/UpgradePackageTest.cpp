@@ -13,6 +13,7 @@
 #include "service/ServiceRequests.h"
 #include "service/UpgradeInstall.h"
 #include "tests/service/ServiceFixture.h"
+#include "tests/standins/RecordingInstaller.h"
 #include "tests/standins/UpgradeStandin.h"
 #include "tests/support/TempFolder.h"
 
@@ -33,17 +34,7 @@ Json::Value Parse(const std::string& text) {
     return value;
 }
 
-// Installs nothing; remembers what it was given and what the file held at that moment.
-struct RecordingInstaller : service::PackageInstaller {
-    bool Install(const fs::path& package) override {
-        calls.push_back(package);
-        contents.push_back(test::ReadWholeFile(package));
-        return answer;
-    }
-    bool answer = true;
-    std::vector<fs::path> calls;
-    std::vector<std::string> contents;
-};
+using test::RecordingInstaller;
 
 TEST(UpgradeOffer, SizeIsReadWhateverTheServiceSends) {
     struct Case {

@@ -25,6 +25,7 @@
 #include "service/ServiceRequests.h"
 #include "service/UpgradePackage.h"
 #include "tests/skin/QtTestApp.h"
+#include "tests/standins/RecordingInstaller.h"
 #include "tests/standins/ServiceStandin.h"
 #include "tests/standins/UpgradeStandin.h"
 #include "tests/support/SilentPort.h"
@@ -109,17 +110,7 @@ private:
     std::deque<std::wstring> answers_;
 };
 
-// Installs nothing: remembers what it was handed and what the file held then.
-struct RecordingInstaller : service::PackageInstaller {
-    bool Install(const fs::path& package) override {
-        calls.push_back(package);
-        contents.push_back(test::ReadWholeFile(package));
-        return answer;
-    }
-    bool answer = true;
-    std::vector<fs::path> calls;
-    std::vector<std::string> contents;
-};
+using test::RecordingInstaller;
 
 std::vector<fs::path> PackagesLeft() {
     std::vector<fs::path> left;
