@@ -1,5 +1,7 @@
 #include "recognition/local/LocalOcr.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -35,6 +37,23 @@ LocalOcr::~LocalOcr() = default;
 
 std::unique_ptr<OcrEngine> LocalOcr::NewParallelEngine() const {
     return std::make_unique<LocalOcr>(std::make_unique<TesseractEngine>());
+}
+
+std::optional<QSize> LocalOcr::PixelsWanted(InputKind kind, QSize size) const {
+    (void)kind;
+    if (size.isEmpty()) {
+        return std::nullopt;
+    }
+    const double pixels = static_cast<double>(size.width()) * size.height();
+    const double scale = std::min({1.0, static_cast<double>(kMaxSide) / size.width(),
+                                   static_cast<double>(kMaxSide) / size.height(),
+                                   std::sqrt(static_cast<double>(kMaxPixels) / pixels)});
+    if (scale >= 1.0) {
+        return size;
+    }
+    // Rounded down, so the scaled picture stays within both limits.
+    return QSize(std::max(1, static_cast<int>(size.width() * scale)),
+                 std::max(1, static_cast<int>(size.height() * scale)));
 }
 
 TesseractEngine& LocalOcr::Engine() {

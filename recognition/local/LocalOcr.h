@@ -10,6 +10,7 @@
 
 #include <json/value.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,14 @@ public:
     // A card, licence or invoice image in which no text was found.
     static constexpr int kNothingRecognised = 900002;
 
+    // The largest picture the engine reads: Tesseract refuses a side over 32767 pixels, and
+    // reading takes about ten bytes a pixel, so 32 megapixels (a 600 dpi A4 page) keep one
+    // engine near 400 MB. A larger picture is scaled down to fit; its text stays far larger
+    // than the engine needs.
+    static constexpr int kMaxSide = 32767;
+    static constexpr std::int64_t kMaxPixels = std::int64_t{32} * 1000 * 1000;
+
+    std::optional<QSize> PixelsWanted(InputKind kind, QSize size) const override;
     int RecognizeImage(const OcrImage& image, RecogType type, std::string& text) override;
     int RecognizeIdCard(const OcrImage& image, bool backSide, IdCardResult& result) override;
     bool CanRunInParallel() const override { return true; }

@@ -36,6 +36,11 @@ std::string PackageFor(const std::string& language) {
 // is the margin Tesseract itself asks for before it turns a page in automatic mode.
 constexpr float kMinOrientationConfidence = 7.0f;
 
+// Tesseract's mean word confidence at which a page read as it stands is taken to be upright.
+// Upright print reads at 80-95; a page on its side or upside down reads as noise well below
+// this, or not at all.
+constexpr int kUprightConfidence = 60;
+
 // Straightening below this angle gains nothing: Tesseract follows such lines by itself.
 constexpr float kMinSkewDegrees = 0.5f;
 
@@ -221,30 +226,25 @@ int TesseractEngine::UprightTurns(const QImage& gray, int dpi) {
     return (4 - ((degrees / 90) % 4 + 4) % 4) % 4;
 }
 
-bool TesseractEngine::RecognizeLines(const QImage& image, std::vector<std::string>& lines, std::string& error,
-                                     std::vector<QRect>* boxes) {
-    std::lock_guard lock(mutex_);
-    lines.clear();
-    if (boxes) {
-        boxes->clear();
-    }
-    if (!EnsureStarted(error)) {
-        return false;
-    }
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
-        error = "the image is empty";
-        return false;
-    }
-    // The picture's own resolution, as the tesseract command takes it from the file; word
-    // spacing is judged by it, and a wrong one runs English words together.
-    const int dpi = Dpi(image);
+// One reading of a page: its lines, their boxes in the given image's pixels, and Tesseract's
+// mean word confidence (0-100).
+struct TesseractEngine::Reading {
+    std::vector<std::string> lines;
+    std::vector<QRect> boxes;
+    int confidence = 0;
+    // Most lines stand taller than wide: Tesseract read a page on its side by turning it
+    // itself, which reads a little differently from the page turned upright.
+    bool turnedBlocks = false;
+};
+
+bool TesseractEngine::Read(const QImage& image, int turns, int dpi, bool wantBoxes, Reading& reading) {
     // Colour pixels, as the tesseract command reads them: its own conversion to grey judges
     // Chinese page layout differently from ours.
     QImage page = image.convertToFormat(QImage::Format_RGB888);
     // Where a point of the given image lies on the page as recognised, to give boxes back in
     // the given image's pixels.
     QTransform toPage;
-    if (const int turns = UprightTurns(page.convertToFormat(QImage::Format_Grayscale8), dpi); turns != 0) {
+    if (turns != 0) {
         const QTransform turn = QTransform().rotate(90.0 * turns);
         toPage = QImage::trueMatrix(turn, page.width(), page.height());
         page = page.transformed(turn);
@@ -264,10 +264,12 @@ bool TesseractEngine::RecognizeLines(const QImage& image, std::vector<std::strin
     api_->SetSourceResolution(dpi);
     if (api_->Recognize(nullptr) != 0) {
         api_->Clear();
-        error = "the offline recognition engine failed on this image";
         return false;
     }
+    reading = Reading();
+    reading.confidence = api_->MeanTextConf();
     std::unique_ptr<tesseract::ResultIterator> line(api_->GetIterator());
+    std::size_t turnedLines = 0;
     if (line) {
         do {
             std::unique_ptr<char[]> text(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
@@ -279,21 +281,68 @@ bool TesseractEngine::RecognizeLines(const QImage& image, std::vector<std::strin
                 value.pop_back();
             }
             value = RemoveSpacesBetweenCjk(value);
-            if (!value.empty()) {
-                lines.push_back(value);
-                if (boxes) {
-                    int left = 0, top = 0, right = 0, bottom = 0;
-                    QRect box;
-                    if (line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
-                        box = fromPage.mapRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)))
-                                  .intersected(image.rect());
-                    }
-                    boxes->push_back(box);
+            if (value.empty()) {
+                continue;
+            }
+            reading.lines.push_back(value);
+            int left = 0, top = 0, right = 0, bottom = 0;
+            const bool boxed = line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+            turnedLines += boxed && bottom - top > right - left ? 1 : 0;
+            if (wantBoxes) {
+                QRect box;
+                if (boxed) {
+                    box = fromPage.mapRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)))
+                              .intersected(image.rect());
                 }
+                reading.boxes.push_back(box);
             }
         } while (line->Next(tesseract::RIL_TEXTLINE));
     }
+    reading.turnedBlocks = turnedLines * 2 > reading.lines.size();
     api_->Clear();
+    return true;
+}
+
+bool TesseractEngine::RecognizeLines(const QImage& image, std::vector<std::string>& lines, std::string& error,
+                                     std::vector<QRect>* boxes) {
+    std::lock_guard lock(mutex_);
+    lines.clear();
+    if (boxes) {
+        boxes->clear();
+    }
+    if (!EnsureStarted(error)) {
+        return false;
+    }
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+        error = "the image is empty";
+        return false;
+    }
+    // The picture's own resolution, as the tesseract command takes it from the file; word
+    // spacing is judged by it, and a wrong one runs English words together.
+    const int dpi = Dpi(image);
+    Reading reading;
+    if (!Read(image, 0, dpi, boxes != nullptr, reading)) {
+        error = "the offline recognition engine failed on this image";
+        return false;
+    }
+    // Most pages come upright, and then Tesseract reads them with confidence; asking for the
+    // orientation first would cost a third of a second on every page. Only a page read
+    // poorly (or not at all), or one Tesseract found on its side, is checked; turned upright it
+    // is read again, and that reading kept when it is more confident or no longer sideways.
+    if (reading.confidence < kUprightConfidence || reading.turnedBlocks) {
+        if (const int turns = UprightTurns(image.convertToFormat(QImage::Format_Grayscale8), dpi);
+            turns != 0) {
+            Reading turned;
+            if (Read(image, turns, dpi, boxes != nullptr, turned) &&
+                (turned.confidence > reading.confidence || (reading.turnedBlocks && !turned.turnedBlocks))) {
+                reading = std::move(turned);
+            }
+        }
+    }
+    lines = std::move(reading.lines);
+    if (boxes) {
+        *boxes = std::move(reading.boxes);
+    }
     error.clear();
     return true;
 }

@@ -29,9 +29,10 @@ public:
     // package to install.
     static std::string MissingLanguageData(const std::string& languages);
 
-    // Recognises the image and returns its text lines, top to bottom. A page turned by a
-    // quarter or half turn is turned upright first (when Tesseract's orientation data is
-    // installed), and a page whose lines lean by a few degrees is straightened. False with a
+    // Recognises the image and returns its text lines, top to bottom. A page whose lines
+    // lean by a few degrees is straightened. A page that reads poorly as it stands is checked
+    // for a quarter or half turn (when Tesseract's orientation data is installed) and read
+    // again turned upright when that reads better. False with a
     // message when the engine cannot start (missing data) or the image is empty. With
     // `boxes`, each line's box in the pixels of `image` follows (empty when unknown).
     bool RecognizeLines(const QImage& image, std::vector<std::string>& lines, std::string& error,
@@ -44,6 +45,10 @@ public:
     TesseractEngine& operator=(const TesseractEngine&) = delete;
 
 private:
+    struct Reading;
+    // Reads the image turned by `turns` clockwise quarter turns and straightened; false when
+    // Tesseract fails on it.
+    bool Read(const QImage& image, int turns, int dpi, bool wantBoxes, Reading& reading);
     bool EnsureStarted(std::string& error);
     void Shutdown();
     // Clockwise quarter turns (0..3) that make the page upright; 0 when unsure or when the
