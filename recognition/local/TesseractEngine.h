@@ -30,11 +30,11 @@ public:
     static std::string MissingLanguageData(const std::string& languages);
 
     // Recognises the image and returns its text lines, top to bottom. A page whose lines
-    // lean by a few degrees is straightened. A page that reads poorly as it stands is checked
-    // for a quarter or half turn (when Tesseract's orientation data is installed) and read
-    // again turned upright when that reads better. False with a
-    // message when the engine cannot start (missing data) or the image is empty. With
-    // `boxes`, each line's box in the pixels of `image` follows (empty when unknown).
+    // lean by a few degrees is straightened. A page that reads poorly as it stands, or on its
+    // side, is checked for a quarter or half turn (when Tesseract's orientation data is
+    // installed) and read again turned upright when that reads better. False with a message
+    // when the engine cannot start (missing data) or the image is empty. With `boxes`, each
+    // line's box in the pixels of `image` follows (empty when unknown).
     bool RecognizeLines(const QImage& image, std::vector<std::string>& lines, std::string& error,
                         std::vector<QRect>* boxes = nullptr);
 
