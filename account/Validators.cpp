@@ -27,6 +27,9 @@ using ByteSet = std::bitset<256>;
 constexpr int kMaxRepeat = 1000;
 constexpr int kMaxNesting = 100;
 constexpr std::size_t kMaxInstructions = 100000;
+// Repeats of a part that matches only the empty text compile to no instruction at all, so
+// nested counts ("((){1000}){1000}") are also limited by the compiler's steps.
+constexpr std::size_t kMaxCompileSteps = 4 * kMaxInstructions;
 
 struct Node {
     enum Kind { Set, Concat, Alternate, Repeat, Begin, End, Empty } kind = Empty;
@@ -262,6 +265,9 @@ private:
     }
 
     void Emit(const Node& node) {
+        if (++steps_ > kMaxCompileSteps) {
+            throw std::length_error("pattern too large");
+        }
         switch (node.kind) {
             case Node::Empty:
                 return;
@@ -322,6 +328,7 @@ private:
     }
 
     std::vector<Instruction> program_;
+    std::size_t steps_ = 0;
 };
 
 // Adds the state and everything reachable from it without consuming input.

@@ -104,6 +104,8 @@ TEST(Validators, HostilePatternsMatchNothingInsteadOfOverflowing) {
         std::string(5000, '(') + "a" + std::string(5000, ')'),
         "a" + std::string(100000, '*'),
         "((a{1000}){1000}){1000}",
+        "((((){1000}){1000}){1000}){1000}",  // repeats of nothing compile to no instruction
+        "^((x|){404}|){3,4}){7,8}$",
     };
     for (const std::string& pattern : patterns) {
         EXPECT_FALSE(MatchRegex("a", pattern)) << pattern.substr(0, 40);
