@@ -50,6 +50,13 @@ constexpr float kSkewRangeDegrees = 10.0f;
 // taken to have no clear lines.
 constexpr float kMinSkewConfidence = 3.0f;
 
+// Engines on several threads start one after the other: starting shares Tesseract's global
+// settings and its cache of loaded language data.
+std::mutex& StartMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 int Dpi(const QImage& image) {
     const int dpi = static_cast<int>(image.dotsPerMeterX() * 0.0254 + 0.5);
     return dpi >= 70 ? dpi : 70;  // the tesseract command's assumption for pictures without one
@@ -169,10 +176,7 @@ bool TesseractEngine::EnsureStarted(std::string& error) {
         return api_ != nullptr;
     }
     tried_ = true;
-    // Engines on several threads start one after the other: starting shares Tesseract's
-    // global settings and its cache of loaded language data.
-    static std::mutex startMutex;
-    std::lock_guard startLock(startMutex);
+    std::lock_guard startLock(StartMutex());
     const std::string languages = DefaultLanguages();
     startError_ = MissingLanguageData(languages);
     if (startError_.empty()) {
@@ -181,16 +185,6 @@ bool TesseractEngine::EnsureStarted(std::string& error) {
             // Tesseract's notes ("Detected 13 diacritics") would end up among our output.
             api->SetVariable("debug_file", "/dev/null");
             api_ = std::move(api);
-            // Orientation detection has its own data (Debian's tesseract-ocr-osd) and runs
-            // on the older engine; without that data pages are taken as they stand.
-            std::error_code missing;
-            if (fs::exists(fs::path(DataPath()) / "osd.traineddata", missing)) {
-                auto osd = std::make_unique<tesseract::TessBaseAPI>();
-                if (osd->Init(DataPath().c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) == 0) {
-                    osd->SetVariable("debug_file", "/dev/null");
-                    osd_ = std::move(osd);
-                }
-            }
             // Tesseract keeps the loaded dictionaries in a static cache created during Init;
             // the engine must let go of them before that cache is destroyed at exit, and an
             // exit handler registered now runs before it. Engines of a job's other threads
@@ -206,8 +200,27 @@ bool TesseractEngine::EnsureStarted(std::string& error) {
     return api_ != nullptr;
 }
 
+bool TesseractEngine::EnsureOrientationStarted() {
+    if (!osdTried_) {
+        osdTried_ = true;
+        // Orientation detection has its own data (Debian's tesseract-ocr-osd) and runs on the
+        // older engine; without that data pages are taken as they stand. Most jobs never ask
+        // for it, so it is loaded on first use.
+        std::lock_guard startLock(StartMutex());
+        std::error_code missing;
+        if (fs::exists(fs::path(DataPath()) / "osd.traineddata", missing)) {
+            auto osd = std::make_unique<tesseract::TessBaseAPI>();
+            if (osd->Init(DataPath().c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) == 0) {
+                osd->SetVariable("debug_file", "/dev/null");
+                osd_ = std::move(osd);
+            }
+        }
+    }
+    return osd_ != nullptr;
+}
+
 int TesseractEngine::UprightTurns(const QImage& gray, int dpi) {
-    if (!osd_) {
+    if (!EnsureOrientationStarted()) {
         return 0;
     }
     osd_->SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
@@ -327,9 +340,10 @@ bool TesseractEngine::RecognizeLines(const QImage& image, std::vector<std::strin
     }
     // Most pages come upright, and then Tesseract reads them with confidence; asking for the
     // orientation first would cost a third of a second on every page. Only a page read
-    // poorly (or not at all), or one Tesseract found on its side, is checked; turned upright it
-    // is read again, and that reading kept when it is more confident or no longer sideways.
-    if (reading.confidence < kUprightConfidence || reading.turnedBlocks) {
+    // poorly, or one Tesseract found on its side, is checked; turned upright it is read again,
+    // and that reading kept when it is more confident or no longer sideways. A page without a
+    // line (blank, or a photo without text) has no orientation to find.
+    if (!reading.lines.empty() && (reading.confidence < kUprightConfidence || reading.turnedBlocks)) {
         if (const int turns = UprightTurns(image.convertToFormat(QImage::Format_Grayscale8), dpi);
             turns != 0) {
             Reading turned;

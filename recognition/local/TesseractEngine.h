@@ -50,6 +50,7 @@ private:
     // Tesseract fails on it.
     bool Read(const QImage& image, int turns, int dpi, bool wantBoxes, Reading& reading);
     bool EnsureStarted(std::string& error);
+    bool EnsureOrientationStarted();
     void Shutdown();
     // Clockwise quarter turns (0..3) that make the page upright; 0 when unsure or when the
     // orientation data is missing.
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<tesseract::TessBaseAPI> osd_;  // orientation detection, null without osd data
     std::string startError_;
     bool tried_ = false;
+    bool osdTried_ = false;
 };
 
 }  // namespace nimbus
