@@ -321,6 +321,9 @@ TEST(WordwrightDoc, AppendedTextSurvivesAnyUnicodeFallbackCount) {
         // thinks it does, outside the skipped group.
         {"{\\rtf1 a{\\*\\x \\'}}}b}", "ab\n新\nNew\n"},
         {"{\\rtf1\\uc2320 a\\u20320}", "a你\n新\nNew\n"},
+        // The code page is the document's, named in its header; one named again further on
+        // (here an EBCDIC one) does not turn the text after it into other characters.
+        {"{\\rtf1\\ansi\\ansicpg936 a{\\ansicpg937 b}\\par}", "ab\n新\nNew\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.original);

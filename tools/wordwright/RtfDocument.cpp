@@ -263,6 +263,7 @@ void ScanRtf(const std::string& whole, size_t length, std::string& utf8, long& p
     };
     std::vector<Group> groups = {Group{}};
     long codePage = 1252;
+    bool codePageNamed = false;
     std::unique_ptr<CodePageDecoder> decoder;
     std::string pending;  // code-page bytes not yet decoded
     std::uint32_t highSurrogate = 0;
@@ -330,9 +331,15 @@ void ScanRtf(const std::string& whole, size_t length, std::string& utf8, long& p
                 continue;
             }
             if (control.word == "ansicpg" && control.hasNumber) {
-                flush();
-                codePage = control.number;
-                decoder.reset();
+                // The document's code page is named once, in its header; a later one (pasted
+                // text, a damaged file) would turn the rest, and the text appended after it,
+                // into other characters.
+                if (!codePageNamed) {
+                    flush();
+                    codePage = control.number;
+                    codePageNamed = true;
+                    decoder.reset();
+                }
             } else if (control.word == "uc" && control.hasNumber) {
                 // Fallbacks are a few bytes; a larger count is taken as the most an appender
                 // pads for, so text added after it is never swallowed.
