@@ -8,7 +8,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -447,6 +449,41 @@ TEST(WordwrightFailures, AFifoAsTextFileOrDocumentIsRefusedWithoutWaiting) {
         EXPECT_NE(outcome.errors.find("not a regular file"), std::string::npos) << outcome.errors;
     }
     EXPECT_FALSE(fs::exists(target));
+}
+
+// This process's resident memory in KiB: now (VmRSS) or at its highest (VmHWM).
+long ResidentKib(const char* field) {
+    const std::string status = ReadFile("/proc/self/status");
+    const std::size_t at = status.find(field);
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + std::strlen(field));
+}
+
+TEST(WordwrightDocx, APartThatAnnouncesMoreThanItHoldsCostsOnlyWhatItHolds) {
+    std::string bytes;
+    std::string error;
+    ASSERT_TRUE(WriteZip({{"word/document.xml", std::string(300, 'x')}}, bytes, error)) << error;
+    // The central directory's uncompressed size (offset 24 of its entry) now claims 200 MB.
+    const std::size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    const std::uint32_t claimed = 200u << 20;
+    for (int i = 0; i < 4; ++i) {
+        bytes[central + 24 + i] = static_cast<char>(claimed >> (8 * i));
+    }
+    // Measured in a child of its own, whose high-water mark starts where it is forked.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const long before = ResidentKib("VmRSS:");
+        std::vector<ZipEntry> entries;
+        std::string why;
+        const bool read = ReadZip(bytes, entries, why);
+        const long grown = ResidentKib("VmHWM:") - before;
+        _exit(read ? 2 : (grown > 32 * 1024 ? 3 : (why.find("damaged") == std::string::npos ? 4 : 0)));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: read as whole, 3: took the announced size, 4: no reason given";
 }
 
 TEST(WordwrightDocx, APackageThatWouldUnpackTooLargeIsRefusedBeforeUnpacking) {

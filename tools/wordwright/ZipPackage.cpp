@@ -86,6 +86,8 @@ private:
     zip_file_t* file_;
 };
 
+constexpr zip_uint64_t kFirstRead = 64 * 1024;
+
 bool ReadEntry(zip_t* archive, zip_uint64_t index, ZipEntry& entry, std::string& error) {
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -103,11 +105,18 @@ bool ReadEntry(zip_t* archive, zip_uint64_t index, ZipEntry& entry, std::string&
         error = "part " + entry.name + ": " + zip_strerror(archive);
         return false;
     }
-    entry.data.resize(static_cast<size_t>(stat.size));
+    // The buffer grows with what the part really unpacks to: the announced size may be a lie,
+    // and a part that claims 128 MB in 200 bytes must not cost 128 MB before it proves damaged.
+    entry.data.clear();
     zip_uint64_t done = 0;
     while (done < stat.size) {
-        const zip_int64_t got = zip_fread(file.Get(), entry.data.data() + done, stat.size - done);
+        if (done == entry.data.size()) {
+            entry.data.resize(static_cast<size_t>(
+                std::min<zip_uint64_t>(stat.size, std::max<zip_uint64_t>(done * 2, kFirstRead))));
+        }
+        const zip_int64_t got = zip_fread(file.Get(), entry.data.data() + done, entry.data.size() - done);
         if (got <= 0) {
+            entry.data.clear();
             error = "part " + entry.name + " is damaged";
             return false;
         }
