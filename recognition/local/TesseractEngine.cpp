@@ -50,11 +50,12 @@ constexpr float kSkewRangeDegrees = 10.0f;
 // taken to have no clear lines.
 constexpr float kMinSkewConfidence = 3.0f;
 
-// Engines on several threads start one after the other: starting shares Tesseract's global
-// settings and its cache of loaded language data.
-std::mutex& StartMutex() {
-    static std::mutex mutex;
-    return mutex;
+// Tesseract's notes ("Detected 13 diacritics") would end up among our output. Where they go
+// is one setting of the whole process, which engines on every thread read: it is set once,
+// before the first engine starts.
+void QuietNotes(tesseract::TessBaseAPI& api) {
+    static std::once_flag once;
+    std::call_once(once, [&api] { api.SetVariable("debug_file", "/dev/null"); });
 }
 
 int Dpi(const QImage& image) {
@@ -176,14 +177,15 @@ bool TesseractEngine::EnsureStarted(std::string& error) {
         return api_ != nullptr;
     }
     tried_ = true;
-    std::lock_guard startLock(StartMutex());
     const std::string languages = DefaultLanguages();
     startError_ = MissingLanguageData(languages);
     if (startError_.empty()) {
         auto api = std::make_unique<tesseract::TessBaseAPI>();
+        QuietNotes(*api);
+        // Engines of a job start at the same time on their own threads: each Tesseract keeps
+        // its settings and models to itself, and the dictionaries they share are loaded once
+        // behind Tesseract's own lock.
         if (api->Init(DataPath().c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) == 0) {
-            // Tesseract's notes ("Detected 13 diacritics") would end up among our output.
-            api->SetVariable("debug_file", "/dev/null");
             api_ = std::move(api);
             // Tesseract keeps the loaded dictionaries in a static cache created during Init;
             // the engine must let go of them before that cache is destroyed at exit, and an
@@ -206,12 +208,11 @@ bool TesseractEngine::EnsureOrientationStarted() {
         // Orientation detection has its own data (Debian's tesseract-ocr-osd) and runs on the
         // older engine; without that data pages are taken as they stand. Most jobs never ask
         // for it, so it is loaded on first use.
-        std::lock_guard startLock(StartMutex());
         std::error_code missing;
         if (fs::exists(fs::path(DataPath()) / "osd.traineddata", missing)) {
             auto osd = std::make_unique<tesseract::TessBaseAPI>();
+            QuietNotes(*osd);
             if (osd->Init(DataPath().c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) == 0) {
-                osd->SetVariable("debug_file", "/dev/null");
                 osd_ = std::move(osd);
             }
         }
