@@ -29,6 +29,7 @@
 #include "ui/UpdateWnd.h"
 #include "ui/tools/CompareShot.h"
 #include "ui/tools/LoginShots.h"
+#include "ui/tools/MainWindowShots.h"
 
 namespace {
 
@@ -137,6 +138,13 @@ const Shot kShots[] = {
          return Created<nimbus::CMainWnd>(nimbus::skin::kStyleOverlappedWindow,
                                           nimbus::skin::kExWindowEdge | nimbus::skin::kExAcceptFiles);
      }},
+    {"MainWnd-added", [] { return nimbus::shots::MainWindowOn(nimbus::shots::MainPage::Added); }},
+    {"MainWnd-recognizing", [] { return nimbus::shots::MainWindowOn(nimbus::shots::MainPage::Recognizing); }},
+    {"MainWnd-result", [] { return nimbus::shots::MainWindowOn(nimbus::shots::MainPage::Result); }},
+    {"MainWnd-history", [] { return nimbus::shots::MainWindowOn(nimbus::shots::MainPage::History); }},
+    {"MainWnd-categories", [] { return nimbus::shots::MainWindowOn(nimbus::shots::MainPage::Categories); }},
+    {"MenuWnd", [] { return nimbus::shots::MainMenu(); }},
+    {"TrayMenuWnd", [] { return nimbus::shots::TrayMenu(); }},
     {"LoginWnd-sms", [] { return nimbus::shots::LoginWindow(0); }},
     {"LoginWnd-qr", [] { return nimbus::shots::LoginWindow(1); }},
     {"LoginWnd-bind", [] { return nimbus::shots::LoginWindow(2); }},
