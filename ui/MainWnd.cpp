@@ -451,7 +451,11 @@ void CMainWnd::CopyCapturedText() {
 }
 
 void CMainWnd::OpenResultDocument() {
-    std::wstring message = OpenPath(ctrl_->OutputPath(), false);
+    OpenDocument(ctrl_->OutputPath(), false);
+}
+
+void CMainWnd::OpenDocument(const fs::path& path, bool folder) {
+    std::wstring message = OpenPath(path, folder, urlOpener_);
     if (!message.empty()) {
         ShowMessage(message);
     }
@@ -522,10 +526,9 @@ void CMainWnd::Notify(const skin::Notification& notification) {
     const bool recognizing = IsRecognizing();
     if (notification.type == L"selectchanged") {
         std::optional<RecogType> mode = ModeOfControl(name);
+        // The panel stays as it is: a click on an option hides it, while opening the panel
+        // applies identity card mode through this same notification.
         if (mode && (*mode == IdCard || IsCardType(*mode)) && skin::IsSelected(notification.sender)) {
-            if (categoryHor_) {
-                categoryHor_->setVisible(false);
-            }
             MoveHighlight(L"ticketOpt");
             SelectMode(*mode);
         }
@@ -609,15 +612,9 @@ void CMainWnd::Notify(const skin::Notification& notification) {
             if (name == L"delFileBtn") {
                 DeleteHistoryRow(row);
             } else if (name == L"openFileBtn") {
-                std::wstring message = OpenPath(path, false);
-                if (!message.empty()) {
-                    ShowMessage(message);
-                }
-            } else if (!ShowInFileManager(path)) {
-                std::wstring message = OpenPath(FolderOfEntry(path), true);
-                if (!message.empty()) {
-                    ShowMessage(message);
-                }
+                OpenDocument(path, false);
+            } else if (!itemShower_(path)) {
+                OpenDocument(FolderOfEntry(path), true);
             }
             return;
         }

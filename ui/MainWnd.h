@@ -103,6 +103,9 @@ public:
         installer_ = std::move(installer);
     }
     void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+    // What shows a history document selected in the file manager (false: not offered).
+    using ItemShower = std::function<bool(const std::filesystem::path&)>;
+    void SetItemShower(ItemShower shower) { itemShower_ = std::move(shower); }
 
     // The menus' actions (also used by the tray).
     void RunMainMenu(int code) { RunMainMenuChoice(code, *this); }
@@ -138,6 +141,8 @@ private:
     void OpenMainMenu(QWidget* button, MenuAlign align);
     void OpenTrayMenu();
     void OpenResultDocument();
+    // Opens a document or folder through the URL opener; a failure is shown.
+    void OpenDocument(const std::filesystem::path& path, bool folder);
     void ShowMessage(const std::wstring& text, const std::wstring& title = L"提示");
     void CopyCapturedText();
 
@@ -180,6 +185,7 @@ private:
     LoginRunner loginRunner_;
     std::shared_ptr<service::PackageInstaller> installer_ = service::SystemPackageInstaller();
     UrlOpener urlOpener_ = DesktopUrlOpener();
+    ItemShower itemShower_ = ShowInFileManager;
     std::wstring lognPictureDescription_ = L"file='Main\\login.png' dest='0,0,26,26'";
 };
 

@@ -4,9 +4,11 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <functional>
 
 #include "platform/Settings.h"
 #include "platform/StringUtil.h"
@@ -44,6 +46,26 @@ QToolButton* IconButton(const char* name, const QString& icon, const QString& ti
     button->setFixedSize(28, 28);
     return button;
 }
+
+// A double click anywhere on a row (its name, its icon, the space between) opens the row's
+// document. The row's widgets take the click themselves, so the list never sees it.
+class RowDoubleClick : public QObject {
+public:
+    RowDoubleClick(QObject* parent, std::function<void()> open) : QObject(parent), open_(std::move(open)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            open_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> open_;
+};
 
 }  // namespace
 
@@ -142,6 +164,16 @@ void CMainWnd::AppendHistoryRow(const fs::path& path) {
                          [this, button] { SendNotify(button, L"click"); });
     }
 
+    auto* opener = new RowDoubleClick(row, [this, row] {
+        const int index = RowOfSender(row);
+        if (index >= 0 && static_cast<std::size_t>(index) < history_.Size()) {
+            OpenDocument(history_.Paths()[static_cast<std::size_t>(index)], false);
+        }
+    });
+    for (QWidget* part : {row, static_cast<QWidget*>(icon), static_cast<QWidget*>(label)}) {
+        part->installEventFilter(opener);
+    }
+
     auto* item = new QListWidgetItem(fileList_);
     item->setSizeHint(QSize(0, 56));
     item->setToolTip(full);
@@ -156,13 +188,11 @@ void CMainWnd::AppendHistoryRow(const fs::path& path) {
         auto openChosen = [this](QListWidgetItem* chosen) {
             const int index = fileList_->row(chosen);
             if (index >= 0 && static_cast<std::size_t>(index) < history_.Size()) {
-                std::wstring message = OpenPath(history_.Paths()[static_cast<std::size_t>(index)], false);
-                if (!message.empty()) {
-                    ShowMessage(message);
-                }
+                OpenDocument(history_.Paths()[static_cast<std::size_t>(index)], false);
             }
         };
-        QObject::connect(fileList_, &QListWidget::itemDoubleClicked, fileList_, openChosen);
+        // Enter on the current row (and a double click that reaches the list itself): the list
+        // reports a double click as activation too, so one signal opens the document once.
         QObject::connect(fileList_, &QListWidget::itemActivated, fileList_, openChosen);
     }
 }

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QIcon>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -128,7 +127,7 @@ void CMainWnd::CheckForUpgrade() {
 }
 
 void CMainWnd::OpenChat() {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(settings::ChatLink())));
+    urlOpener_(QUrl(QString::fromStdString(settings::ChatLink())));
 }
 
 void CMainWnd::OpenLogin() {

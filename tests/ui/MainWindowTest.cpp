@@ -25,6 +25,7 @@
 #include "tests/skin/QtTestApp.h"
 #include "tests/standins/ServiceStandin.h"
 #include "tests/support/TempFolder.h"
+#include "tests/ui/MainWindowFixture.h"
 #include "tests/ui/UiTestHelpers.h"
 #include "tools/sample/SampleText.h"
 #include "ui/MainWnd.h"
@@ -36,56 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MainWindow : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        // The window asks the service for an upgrade at start: a port nobody listens on
-        // answers nothing, so no dialog appears and nothing leaves the machine.
-        std::string closedHost;
-        {
-            test::ServiceStandin gone;
-            closedHost = gone.Host();
-        }
-        setenv("NIMBUS_SERVICE_HOST", closedHost.c_str(), 1);
-        WireRecognition(*CRecogCtrl::GetInstance(), EngineKind::Local);
-        CRecogCtrl::GetInstance()->SetOutType(0);  // a text file: no document tool needed
-    }
-
-    void SetUp() override {
-        window.SetHistoryFile(folder / "history.txt");
-        ASSERT_TRUE(window.Create(nullptr, kMainWindowTitle,
-                                  skin::kStyleOverlappedWindow | skin::kStyleVisible,
-                                  skin::kExWindowEdge | skin::kExAcceptFiles))
-            << window.LastError().toStdString();
-        window.ShowWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.Widget()));
-    }
-
-    // The button of that name on the page shown (pages may share a button's name).
-    void Click(const std::wstring& name, const std::wstring& page = {}) {
-        QWidget* root = window.Root();
-        if (!page.empty()) {
-            auto* stack = window.FindControlAs<QStackedWidget>(page);
-            ASSERT_NE(stack, nullptr) << WideToUtf8(page);
-            root = stack->currentWidget();
-        }
-        auto* button = qobject_cast<QAbstractButton*>(skin::FindControlIn(root, name));
-        ASSERT_NE(button, nullptr) << WideToUtf8(name);
-        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << WideToUtf8(name);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    int Page(const std::wstring& tab) const {
-        auto* stack = window.FindControlAs<QStackedWidget>(tab);
-        return stack ? stack->currentIndex() : -1;
-    }
-    std::wstring Text(const std::wstring& name) const {
-        QWidget* control = window.FindControl(name);
-        return control ? skin::TextOf(control) : L"<missing " + name + L">";
-    }
-
-    test::TempFolder folder;
-    CMainWnd window;
-};
+using MainWindow = test::MainWindowFixture;
 
 TEST_F(MainWindow, TitleAndModesFollowTheModeColumn) {
     EXPECT_EQ(window.Widget()->windowTitle().toStdWString(), L"NimbusOCR文字识别");

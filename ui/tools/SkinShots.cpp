@@ -3,35 +3,33 @@
 // Run it with QT_SCALE_FACTOR=2 for the 200 % pictures. Each new window adds a row to kShots.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QWidget>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/skin/ControlText.h"
 #include "platform/skin/Window.h"
+#include "service/HttpAction.h"
 #include "ui/CaptureWnd.h"
+#include "ui/FeedbackWnd.h"
+#include "ui/MainWnd.h"
 #include "ui/MessageWnd.h"
 #include "ui/RecogErrorTipWnd.h"
 #include "ui/SetAttrWnd.h"
 #include "ui/TipWnd.h"
-#include "ui/tools/CompareShot.h"
-#ifdef NIMBUS_HAVE_MAIN_WINDOW
-#include <QComboBox>
-#include <QProgressBar>
-
-#include "platform/skin/ControlText.h"
-#include "service/HttpAction.h"
-#include "ui/FeedbackWnd.h"
-#include "ui/MainWnd.h"
 #include "ui/UpdateWnd.h"
+#include "ui/tools/CompareShot.h"
 #include "ui/tools/LoginShots.h"
-#endif
+#include "ui/tools/MainWindowShots.h"
 
 namespace {
 
@@ -108,7 +106,6 @@ const Shot kShots[] = {
                                              sampleSettings);
      }},
     {"ContrasrWnd", [] { return nimbus::MakeCompareShot(); }},
-#ifdef NIMBUS_HAVE_MAIN_WINDOW
     {"UpdateWnd",
      [] {
          // The address leads nowhere (the service host of the pictures is a closed port); the
@@ -141,11 +138,17 @@ const Shot kShots[] = {
          return Created<nimbus::CMainWnd>(nimbus::skin::kStyleOverlappedWindow,
                                           nimbus::skin::kExWindowEdge | nimbus::skin::kExAcceptFiles);
      }},
+    {"MainWnd-added", [] { return nimbus::shots::MainWindowOn(nimbus::shots::MainPage::Added); }},
+    {"MainWnd-recognizing", [] { return nimbus::shots::MainWindowOn(nimbus::shots::MainPage::Recognizing); }},
+    {"MainWnd-result", [] { return nimbus::shots::MainWindowOn(nimbus::shots::MainPage::Result); }},
+    {"MainWnd-history", [] { return nimbus::shots::MainWindowOn(nimbus::shots::MainPage::History); }},
+    {"MainWnd-categories", [] { return nimbus::shots::MainWindowOn(nimbus::shots::MainPage::Categories); }},
+    {"MenuWnd", [] { return nimbus::shots::MainMenu(); }},
+    {"TrayMenuWnd", [] { return nimbus::shots::TrayMenu(); }},
     {"LoginWnd-sms", [] { return nimbus::shots::LoginWindow(0); }},
     {"LoginWnd-qr", [] { return nimbus::shots::LoginWindow(1); }},
     {"LoginWnd-bind", [] { return nimbus::shots::LoginWindow(2); }},
     {"MainWnd-account", [] { return nimbus::shots::LoggedInMainWindow(); }},
-#endif
 };
 
 // A fixed desktop for the capture window: a gradient with one text window on it, drawn at the

@@ -1,0 +1,275 @@
+// The main window's history page and its file across restarts, the row buttons and their
+// confirmations, and the main menu, tray menu and close button doing what their entries say.
+// Web pages and the file manager go to recording stand-ins, never to the desktop.
+
+#include <QListWidget>
+#include <QUrl>
+#include <fstream>
+
+#include "platform/BuiltinSettings.h"
+#include "platform/Settings.h"
+#include "tests/ui/MainWindowFixture.h"
+
+namespace nimbus::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class MainWindowHistory : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        config::SetDeleteAllHistoryTip(true);
+        config::SetDeleteHistoryItemTip(true);
+        window.SetUrlOpener([this](const QUrl& url) {
+            opened.push_back(url.isLocalFile() ? url.toLocalFile().toStdString()
+                                               : url.toString().toStdString());
+            return true;
+        });
+        window.SetItemShower([this](const fs::path& file) {
+            shown.push_back(file.string());
+            return fileManager;
+        });
+    }
+
+    QListWidget* List(CMainWnd& of) { return of.FindControlAs<QListWidget>(L"fileList"); }
+    std::vector<std::wstring> RowNames(CMainWnd& of) {
+        std::vector<std::wstring> names;
+        for (int i = 0; i < skin::RowCount(List(of)); ++i) {
+            names.push_back(skin::TextOf(skin::FindControlIn(skin::RowAt(List(of), i), L"fileNameLab")));
+        }
+        return names;
+    }
+    void ClickInRow(int row, const std::wstring& button) {
+        QWidget* widget = skin::RowAt(List(window), row);
+        ASSERT_NE(widget, nullptr) << row;
+        ClickIn(widget, button);
+    }
+    // The documents a.txt, b.docx (both there) and a vanished c.doc, in the history file.
+    void ThreeDocuments() {
+        a = folder.Write("docs/a.txt", "a");
+        b = folder.Write("docs/b.docx", "b");
+        c = folder / "gone" / "c.doc";
+        folder.Write("history.txt", a.string() + "\n\n" + b.string() + "\n" + c.string() + "\n");
+        window.LoadHistory();
+        window.RunMainMenu(7);
+    }
+
+    std::vector<std::string> opened;
+    std::vector<std::string> shown;
+    bool fileManager = false;
+    fs::path a, b, c;
+};
+
+TEST_F(MainWindowHistory, AMissingFileIsAnEmptyFirstRun) {
+    MessageBoxes boxes(window.Widget());
+    window.RunMainMenu(7);
+    EXPECT_EQ(Page(L"mainTab"), 3);
+    EXPECT_EQ(CRecogCtrl::GetInstance()->type, nimbus::History);
+    EXPECT_EQ(skin::RowCount(List(window)), 0);
+    EXPECT_FALSE(window.FindControl(L"AllDeleteBtn")->isEnabled());
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_FALSE(fs::exists(folder / "history.txt")) << "loading writes nothing";
+}
+
+TEST_F(MainWindowHistory, EntriesSurviveARestartThroughTheirFile) {
+    ThreeDocuments();
+    EXPECT_EQ(RowNames(window), (std::vector<std::wstring>{L"a.txt", L"b.docx", L"c.doc"}));
+    EXPECT_TRUE(window.FindControl(L"AllDeleteBtn")->isEnabled());
+    EXPECT_EQ(skin::RowAt(List(window), 2)->toolTip().toStdString(), c.string());
+
+    // A new document joins the list and the file; the next start shows all of them.
+    const fs::path d = folder.Write("docs/d.txt", "d");
+    window.AddHistoryItem(d, true);
+    EXPECT_EQ(Lines(folder / "history.txt"),
+              (std::vector<std::string>{a.string(), b.string(), c.string(), d.string()}));
+    CMainWnd restarted;
+    OpenMainWindow(restarted, folder / "history.txt");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(RowNames(restarted), (std::vector<std::wstring>{L"a.txt", L"b.docx", L"c.doc", L"d.txt"}));
+
+    // Beyond fifty the oldest row leaves the list, its document stays.
+    for (int i = 0; i < 47; ++i) {
+        restarted.AddHistoryItem(folder / ("docs/n" + std::to_string(i) + ".txt"), i == 46);
+    }
+    EXPECT_EQ(skin::RowCount(List(restarted)), 50);
+    EXPECT_EQ(RowNames(restarted).front(), L"b.docx");
+    EXPECT_EQ(Lines(folder / "history.txt").size(), 50u);
+    EXPECT_TRUE(fs::exists(a));
+}
+
+TEST_F(MainWindowHistory, RowButtonsOpenTheDocumentOrItsFolder) {
+    ThreeDocuments();
+    ClickInRow(0, L"openFileBtn");
+    fileManager = true;
+    ClickInRow(1, L"openDirBtn");
+    fileManager = false;
+    ClickInRow(1, L"openDirBtn");
+    EXPECT_EQ(shown, (std::vector<std::string>{b.string(), b.string()}));
+    EXPECT_EQ(opened, (std::vector<std::string>{a.string(), b.parent_path().string()}))
+        << "without a file manager that selects, the folder opens";
+
+    // A double click opens the document; one that vanished says so.
+    opened.clear();
+    QWidget* name = skin::FindControlIn(skin::RowAt(List(window), 1), L"fileNameLab");
+    QTest::mouseDClick(name, Qt::LeftButton, Qt::NoModifier, name->rect().center());
+    EXPECT_EQ(opened, std::vector<std::string>{b.string()});
+    // Enter on the chosen row opens it as well.
+    List(window)->setFocus();
+    List(window)->setCurrentRow(0);
+    QTest::keyClick(List(window), Qt::Key_Return);
+    EXPECT_EQ(opened, (std::vector<std::string>{b.string(), a.string()}));
+    MessageBoxes boxes(window.Widget());
+    ClickInRow(2, L"openFileBtn");
+    ASSERT_TRUE(RunEventsUntil([&] { return !boxes.texts.empty(); }));
+    EXPECT_EQ(boxes.texts, std::vector<std::wstring>{L"打开文件“" + PathToWide(c) + L"”失败。"});
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(MainWindowHistory, DeletingAsksThenMovesDocumentsToTheTrash) {
+    ThreeDocuments();
+    // Each tip: tick "不再提示" or not, then press a button.
+    struct Answer {
+        bool dontAskAgain;
+        const wchar_t* button;
+    };
+    std::vector<Answer> answers;
+    std::vector<std::wstring> questions;
+    WindowWatcher tips(window.Widget(), L"tipLab", [&](QWidget* tip) {
+        questions.push_back(skin::TextOf(skin::FindControlIn(tip, L"tipLab")));
+        ASSERT_FALSE(answers.empty());
+        const Answer answer = answers.front();
+        answers.erase(answers.begin());
+        if (answer.dontAskAgain) {
+            ClickIn(tip, L"seleOpt");
+        }
+        ClickIn(tip, answer.button);
+    });
+    const std::wstring one = L"此操作将删除历史文件，是否继续操作？";
+    const std::wstring all = L"即将批量删除历史文件，是否继续操作？";
+
+    answers = {{false, L"btn1"}, {false, L"closebtn"}};
+    ClickInRow(0, L"delFileBtn");
+    ClickInRow(0, L"delFileBtn");
+    EXPECT_EQ(questions, (std::vector<std::wstring>{one, one}));
+    EXPECT_TRUE(fs::exists(a)) << "cancelled or closed: nothing deleted";
+    EXPECT_EQ(skin::RowCount(List(window)), 3);
+
+    answers = {{true, L"btn2"}};
+    ClickInRow(0, L"delFileBtn");
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(TestHome() / ".local/share/Trash/files" / a.filename()));
+    EXPECT_EQ(RowNames(window), (std::vector<std::wstring>{L"b.docx", L"c.doc"}));
+    EXPECT_EQ(Lines(folder / "history.txt"), (std::vector<std::string>{b.string(), c.string()}));
+    EXPECT_FALSE(config::DeleteHistoryItemTip());
+    ClickInRow(1, L"delFileBtn");  // the vanished document: no question any more, the row goes
+    EXPECT_EQ(questions.size(), 3u);
+    EXPECT_EQ(RowNames(window), std::vector<std::wstring>{L"b.docx"});
+
+    answers = {{true, L"btn1"}};
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(window.FindControl(L"AllDeleteBtn")), Qt::LeftButton);
+    EXPECT_EQ(questions.back(), all);
+    EXPECT_TRUE(fs::exists(b)) << "cancelled, yet the tip is off from now on";
+    EXPECT_FALSE(config::DeleteAllHistoryTip());
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(window.FindControl(L"AllDeleteBtn")), Qt::LeftButton);
+    EXPECT_EQ(questions.size(), 4u);
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_EQ(skin::RowCount(List(window)), 0);
+    EXPECT_TRUE(Lines(folder / "history.txt").empty());
+    EXPECT_FALSE(window.FindControl(L"AllDeleteBtn")->isEnabled());
+}
+
+using MainWindowMenus = MainWindowHistory;
+
+TEST_F(MainWindowMenus, MainMenuEntriesDoTheirActions) {
+    struct Case {
+        const wchar_t* entry;
+        std::function<void()> check;
+    };
+    std::vector<std::wstring> dialogs;  // titles of the windows the entries opened, closed again
+    WindowWatcher settings(window.Widget(), L"Okbtn", [&](QWidget* top) {
+        dialogs.push_back(top->windowTitle().toStdWString());
+        ClickIn(top, L"closebtn");
+    });
+    WindowWatcher feedback(window.Widget(), L"submitbtn", [&](QWidget* top) {
+        dialogs.push_back(top->windowTitle().toStdWString());
+        ClickIn(top, L"closebtn");
+    });
+    const Case cases[] = {
+        {L"btn3", [&] { EXPECT_EQ(opened, std::vector<std::string>{settings::HomePage()}); }},
+        {L"btn8", [&] { EXPECT_EQ(opened, std::vector<std::string>{settings::ChatLink()}); }},
+        {L"btn6", [&] { EXPECT_EQ(dialogs, std::vector<std::wstring>{L"设置"}); }},
+        {L"btn2", [&] { EXPECT_EQ(dialogs, std::vector<std::wstring>{L"问题反馈"}); }},
+        {L"btn7", [&] { EXPECT_EQ(Page(L"mainTab"), 3); }},
+    };
+    QWidget* menuButton = window.FindControl(L"menuBtn");
+    const QRect button(menuButton->mapToGlobal(QPoint(0, 0)), menuButton->size());
+    for (const Case& one : cases) {
+        SCOPED_TRACE(WideToUtf8(one.entry));
+        opened.clear();
+        dialogs.clear();
+        QRect menuAt;
+        bool logoutShown = true;
+        WindowWatcher menu(window.Widget(), L"btn6", [&](QWidget* top) {
+            menuAt = top->geometry();
+            logoutShown = skin::FindControlIn(top, L"btn5")->isVisible();
+            ClickIn(top, one.entry);
+        });
+        Click(L"menuBtn");
+        ASSERT_EQ(menu.seen, 1);
+        EXPECT_FALSE(logoutShown) << "nobody is logged in";
+        EXPECT_EQ(menuAt.right(), button.right() + 1);
+        EXPECT_EQ(menuAt.top(), button.bottom() + 2);
+        one.check();
+    }
+}
+
+TEST_F(MainWindowMenus, AMenuLeftWithEscapeDoesNothing) {
+    WindowWatcher menu(window.Widget(), L"btn6", [](QWidget* top) { QTest::keyClick(top, Qt::Key_Escape); });
+    Click(L"menuBtn");
+    EXPECT_EQ(menu.seen, 1);
+    EXPECT_EQ(Page(L"mainTab"), 0);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(window.Widget()->isVisible());
+}
+
+TEST_F(MainWindowMenus, TrayEntriesAndTheCloseButton) {
+    window.RunTrayMenu(2);
+    EXPECT_EQ(opened, std::vector<std::string>{settings::HomePage()});
+
+    // "是否后台运行": OK keeps the program running, out of the way (minimised where the
+    // desktop has no tray); the box's own close button does nothing.
+    std::vector<const wchar_t*> answers = {L"closebtn", L"leftbtn"};
+    std::vector<std::wstring> questions;
+    WindowWatcher box(window.Widget(), L"contentlbl", [&](QWidget* top) {
+        questions.push_back(skin::TextOf(skin::FindControlIn(top, L"contentlbl")));
+        const wchar_t* answer = answers.front();
+        answers.erase(answers.begin());
+        ClickIn(top, answer);
+    });
+    Click(L"closebtn");
+    EXPECT_TRUE(window.Widget()->isVisible());
+    EXPECT_FALSE(window.Widget()->isMinimized());
+    Click(L"closebtn");
+    EXPECT_EQ(questions, (std::vector<std::wstring>{L"是否后台运行NimbusOCR文字识别?",
+                                                    L"是否后台运行NimbusOCR文字识别?"}));
+    EXPECT_TRUE(window.Widget()->isMinimized() || !window.Widget()->isVisible());
+
+    // "退出程序" ends the program also while the window is out of sight.
+    window.RunTrayMenu(4);
+    EXPECT_FALSE(window.Widget()->isVisible());
+    EXPECT_TRUE(window.IsClosed());
+}
+
+}  // namespace
+}  // namespace nimbus::test
