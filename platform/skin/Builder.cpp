@@ -146,10 +146,12 @@ bool IsWindowButton(const QString& name) {
 
 class Parser {
 public:
-    Parser(const ControlFactory& custom, WindowInfo* info) : custom_(custom), info_(info) {}
+    // `host`: where the document's root goes as soon as it exists (a window's widget), so its
+    // controls are made in place rather than moved there as a finished tree.
+    Parser(const ControlFactory& custom, WindowInfo* info, QWidget* host)
+        : custom_(custom), info_(info), host_(host) {}
 
     QString error;
-    QString sheet;
 
     // Reads a whole document; returns its root widget (owned by the caller).
     QWidget* ParseDocument(const QByteArray& xml) {
@@ -163,7 +165,7 @@ public:
             ReadWindowAttributes(reader.attributes());
             ParseChildren(reader, nullptr, 0, &root);
         } else {
-            std::unique_ptr<Element> element = ParseElement(reader, 0);
+            std::unique_ptr<Element> element = ParseElement(reader, 0, nullptr, false);
             if (element) {
                 root.reset(element->widget);
             }
@@ -177,9 +179,6 @@ public:
                 group->setParent(root.get());
             }
             groups_.clear();
-            if (scrolls_) {
-                sheet += ScrollBarStyleSheet();
-            }
         }
         return root.release();
     }
@@ -232,7 +231,7 @@ private:
             } else if (tag == QLatin1String("Item") && parent && parent->combo) {
                 parent->combo->addItem(reader.attributes().value(QLatin1String("text")).toString());
                 reader.skipCurrentElement();
-            } else if (std::unique_ptr<Element> child = ParseElement(reader, depth)) {
+            } else if (std::unique_ptr<Element> child = ParseElement(reader, depth, parent, root && !*root)) {
                 Attach(*child, parent, root);
             }
         }
@@ -255,12 +254,31 @@ private:
         if (reader.name() == QLatin1String("Window")) {
             // A file of fonts (or a page wrapped in <Window>): its children join this level.
             ParseChildren(reader, parent, depth + 1, root);
-        } else if (std::unique_ptr<Element> child = ParseElement(reader, depth + 1)) {
+        } else if (std::unique_ptr<Element> child = ParseElement(reader, depth + 1, parent, root && !*root)) {
             Attach(*child, parent, root);
         }
         if (reader.hasError()) {
             error = QStringLiteral("%1: %2").arg(source, reader.errorString());
         }
+    }
+
+    // Puts a new element's widget where it will stay before its children are made, so that
+    // a finished tree is never moved (and set up again by Qt for its new parents) as a whole.
+    void Adopt(Element& child, Element* parent, bool windowRoot) {
+        if (parent && parent->stack) {
+            parent->stack->addWidget(child.widget);
+        } else if (QWidget* into = ParentFor(parent, windowRoot);
+                   into && child.widget->parentWidget() != into) {
+            child.widget->setParent(into);
+        }
+    }
+
+    // Where a child of `parent` stays (nullptr: not known yet, or not a plain child).
+    QWidget* ParentFor(Element* parent, bool windowRoot) const {
+        if (parent && (parent->box || parent->grid)) {
+            return parent->content;
+        }
+        return !parent && windowRoot ? host_ : nullptr;
     }
 
     static void Attach(Element& child, Element* parent, std::unique_ptr<QWidget>* root) {
@@ -270,9 +288,13 @@ private:
                 delete widget;
             }
         } else if (parent && parent->stack) {
-            parent->stack->addWidget(widget);
+            if (parent->stack->indexOf(widget) < 0) {
+                parent->stack->addWidget(widget);
+            }
         } else if (parent && (parent->box || parent->grid)) {
-            widget->setParent(parent->content);
+            if (widget->parentWidget() != parent->content) {
+                widget->setParent(parent->content);
+            }
             if (child.IsFloat()) {
                 QRect pos = ParseRect(child.Attr("pos"));
                 if (child.Width() > 0) {
@@ -316,7 +338,8 @@ private:
     }
 
     // Reads the current element and its subtree (nullptr for an unknown tag, skipped).
-    std::unique_ptr<Element> ParseElement(QXmlStreamReader& reader, int depth) {
+    std::unique_ptr<Element> ParseElement(QXmlStreamReader& reader, int depth, Element* parent,
+                                          bool windowRoot) {
         auto e = std::make_unique<Element>();
         QString tag = reader.name().toString();
         for (const QXmlStreamAttribute& a : reader.attributes()) {
@@ -330,19 +353,25 @@ private:
                     sink->SetAttribute(it.key(), it.value());
                 }
             }
-        } else if (!MakeBuiltIn(tag, *e)) {
+        } else if (!MakeBuiltIn(tag, *e, ParentFor(parent, windowRoot))) {
             reader.skipCurrentElement();
             return nullptr;
         }
+        Adopt(*e, parent, windowRoot);
         ApplyCommon(*e);
         ParseChildren(reader, e.get(), depth, nullptr);
         Finish(*e);
         return e;
     }
 
-    bool MakeBuiltIn(const QString& tag, Element& e) {
+    // `into`: the widget's parent-to-be, if known now: a widget made in place is set up for
+    // its parents' style, font and palette once, not again when it moves there.
+    bool MakeBuiltIn(const QString& tag, Element& e, QWidget* into) {
         auto is = [&](const char* name) { return tag == QLatin1String(name); };
         bool draws = e.Has("bkcolor") || e.Has("bkimage") || e.Has("bordercolor");
+        // Colours and borders of a box are drawn by a Panel; images and disabled colours need
+        // the style sheet.
+        bool panel = draws && !e.Has("bkimage") && !e.Has("disabledbkcolor");
         if (is("VerticalLayout") || is("HorizontalLayout") || is("Container") || is("ListContainerElement") ||
             is("ListElement")) {
             bool row = is("ListContainerElement") || is("ListElement");
@@ -350,12 +379,13 @@ private:
                      : is("VerticalLayout")   ? Kind::VerticalLayout
                      : is("HorizontalLayout") ? Kind::HorizontalLayout
                                               : Kind::Container;
-            auto* widget = new QWidget;
-            e.widget = e.content = widget;
             bool vscroll = ParseBool(e.Attr("vscrollbar"));
             bool hscroll = ParseBool(e.Attr("hscrollbar"));
+            bool scroll = vscroll || hscroll;
+            auto* widget = panel && !scroll && !row ? new Panel(into) : new QWidget(scroll ? nullptr : into);
+            e.widget = e.content = widget;
             if (vscroll || hscroll) {
-                auto* area = new QScrollArea;
+                auto* area = new QScrollArea(into);
                 area->setFrameShape(QFrame::NoFrame);
                 area->setWidgetResizable(true);
                 area->setVerticalScrollBarPolicy(vscroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -364,9 +394,8 @@ private:
                 widget->setAutoFillBackground(false);
                 area->viewport()->setAutoFillBackground(false);
                 e.widget = area;
-                scrolls_ = true;
             }
-            if (draws || row) {
+            if ((draws && !dynamic_cast<Panel*>(widget)) || row) {
                 e.widget->setAttribute(Qt::WA_StyledBackground, true);
             }
             if (row) {
@@ -388,70 +417,68 @@ private:
             }
         } else if (is("TabLayout")) {
             e.kind = Kind::TabLayout;
-            e.stack = new QStackedWidget;
+            e.stack = new QStackedWidget(into);
             e.widget = e.content = e.stack;
         } else if (is("Control")) {
             ImageDesc image = ParseImageDesc(e.Attr("bkimage"));
             if (!image.IsEmpty() && image.corner.isNull()) {
                 e.kind = Kind::Picture;
-                e.widget = new QLabel;
+                e.widget = new QLabel(into);
             } else {
                 e.kind = Kind::Control;
-                e.widget = draws ? new QFrame : new QWidget;
+                e.widget = panel ? new Panel(into) : draws ? new QFrame(into) : new QWidget(into);
             }
         } else if (is("Label") || is("Text")) {
             e.kind = Kind::Label;
             bool elide = ParseBool(e.Attr("endellipsis")) && !ParseBool(e.Attr("wordwrap"));
-            e.widget = elide ? new ElidedLabel : new QLabel;
+            e.widget = elide ? new ElidedLabel : new QLabel(into);
         } else if (is("Button")) {
             e.kind = Kind::Button;
             bool imageOnly = e.Attr("text").isEmpty() && (e.Has("normalimage") || e.Has("foreimage"));
             if (imageOnly) {
-                auto* button = new QToolButton;
+                auto* button = new QToolButton(into);
                 button->setAutoRaise(true);
                 e.widget = button;
             } else {
-                auto* button = new QPushButton;
+                auto* button = new QPushButton(into);
                 button->setAutoDefault(false);
                 e.widget = button;
             }
         } else if (is("Option") || is("CheckBox")) {
             e.kind = Kind::Option;
             if (is("Option") && !e.Attr("group").isEmpty()) {
-                auto* radio = new QRadioButton;
+                auto* radio = new QRadioButton(into);
                 radio->setAutoExclusive(false);
                 e.widget = radio;
             } else {
-                e.widget = new QCheckBox;
+                e.widget = new QCheckBox(into);
             }
         } else if (is("Edit")) {
             e.kind = Kind::Edit;
-            e.widget = new QLineEdit;
+            e.widget = new QLineEdit(into);
         } else if (is("RichEdit")) {
             e.kind = Kind::RichEdit;
             if (ParseBool(e.Attr("readonly"))) {
-                auto* browser = new QTextBrowser;
+                auto* browser = new QTextBrowser(into);
                 browser->setOpenLinks(false);
                 e.widget = browser;
             } else {
-                e.widget = new QTextEdit;
+                e.widget = new QTextEdit(into);
             }
-            scrolls_ = true;
         } else if (is("List")) {
             e.kind = Kind::List;
-            e.list = new QListWidget;
+            e.list = new QListWidget(into);
             e.widget = e.content = e.list;
-            scrolls_ = true;
         } else if (is("Combo")) {
             e.kind = Kind::Combo;
-            e.combo = new QComboBox;
+            e.combo = new QComboBox(into);
             e.widget = e.content = e.combo;
         } else if (is("Progress")) {
             e.kind = Kind::Progress;
-            e.widget = new QProgressBar;
+            e.widget = new QProgressBar(into);
         } else if (is("Gif") || is("GifAnim")) {
             e.kind = Kind::Gif;
-            e.widget = new QLabel;
+            e.widget = new QLabel(into);
         } else {
             return false;
         }
@@ -493,9 +520,65 @@ private:
             return;
         }
         ApplyKind(e);
+        if (auto* box = dynamic_cast<Panel*>(w)) {
+            ApplyPanelLook(e, box);
+            return;
+        }
+        if ((e.kind == Kind::Label || e.kind == Kind::Picture) && !e.Has("bordercolor") &&
+            !e.Has("bordersize") && !e.Has("borderround") && !e.Has("disabledbkcolor") &&
+            (e.kind == Kind::Picture || !e.Has("bkimage"))) {
+            ApplyLabelLook(e);
+            return;
+        }
+        // Everything else that has a look gets a sheet of its own: a sheet on the window
+        // would send every control of it through Qt's (slow) style sheet style.
         Look look;
         Describe(e, look);
-        look.WriteFor(w, sheet);
+        bool scrolls = e.kind == Kind::RichEdit || e.kind == Kind::List || qobject_cast<QScrollArea*>(w);
+        if (look.IsEmpty() && !scrolls) {
+            return;
+        }
+        QString own;
+        look.WriteFor(w, own);
+        if (scrolls) {
+            own += ScrollBarStyleSheet();
+        }
+        w->setStyleSheet(own);
+    }
+
+    static void ApplyPanelLook(const Element& e, Panel* panel) {
+        QColor border = ParseColor(e.Attr("bordercolor"));
+        int size = std::max(0, ParseInt(e.Attr("bordersize")));
+        if (border.isValid() && size == 0) {
+            size = 1;
+        }
+        panel->SetLook(ParseColor(e.Attr("bkcolor")), border, size,
+                       std::max(0, ParseInt(e.Attr("borderround"))));
+    }
+
+    // Text colours and a plain background of labels and pictures, through their palette.
+    static void ApplyLabelLook(const Element& e) {
+        QWidget* w = e.widget;
+        QPalette palette = w->palette();
+        bool changed = false;
+        if (QColor text = ParseColor(e.Attr("textcolor")); text.isValid()) {
+            palette.setColor(QPalette::WindowText, text);
+            palette.setColor(QPalette::Text, text);
+            changed = true;
+        }
+        if (QColor disabled = ParseColor(e.Attr("disabledtextcolor")); disabled.isValid()) {
+            palette.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+            palette.setColor(QPalette::Disabled, QPalette::Text, disabled);
+            changed = true;
+        }
+        if (QColor background = ParseColor(e.Attr("bkcolor")); background.isValid()) {
+            palette.setColor(QPalette::Window, background);
+            w->setAutoFillBackground(true);
+            changed = true;
+        }
+        if (changed) {
+            w->setPalette(palette);
+        }
     }
 
     void ApplyKind(Element& e) {
@@ -848,8 +931,8 @@ private:
 
     const ControlFactory& custom_;
     WindowInfo* info_;
+    QWidget* host_;
     QHash<QString, QButtonGroup*> groups_;
-    bool scrolls_ = false;
 };
 
 }  // namespace
@@ -859,8 +942,8 @@ void RegisterControl(const QString& tag, std::function<QWidget*()> make) {
 }
 
 BuildResult Builder::Build(const QByteArray& xml, const ControlFactory& custom, WindowInfo* info,
-                           QString* error) {
-    Parser parser(custom, info);
+                           QString* error, QWidget* host) {
+    Parser parser(custom, info, host);
     BuildResult result;
     result.root = parser.ParseDocument(xml);
     if (error) {
@@ -868,18 +951,13 @@ BuildResult Builder::Build(const QByteArray& xml, const ControlFactory& custom, 
     }
     if (result.root) {
         result.root->setFont(FontTable::Instance().Default());
-        result.styleSheet = parser.sheet;
     }
     return result;
 }
 
 QWidget* Builder::CreateFromText(const QByteArray& xml, const ControlFactory& custom, WindowInfo* info,
                                  QString* error) {
-    BuildResult result = Build(xml, custom, info, error);
-    if (result.root && !result.styleSheet.isEmpty()) {
-        result.root->setStyleSheet(result.styleSheet);
-    }
-    return result.root;
+    return Build(xml, custom, info, error).root;
 }
 
 QWidget* Builder::Create(const std::wstring& file, const ControlFactory& custom, WindowInfo* info,

@@ -4,10 +4,11 @@
 // any other root is a detached element (a list row, say) that the caller adds somewhere.
 //
 // Containers become widgets with box layouts (or a stacked widget for tabs), controls become
-// the matching stock widgets, named after their layout `name` (objectName). The look
-// attributes of all controls of one file become one generated style sheet, set on the root
-// widget (Builder::Create) or on the window (Window::Create). Qt signals reach the window's
-// Notify as notifications.
+// the matching stock widgets, named after their layout `name` (objectName). Look attributes
+// go where they cost least: colours and borders of boxes to a Panel, text colours of labels
+// to their palette, and the rest (state colours and images of buttons and options, nine-patch
+// images) to a small generated style sheet on the control itself. Qt signals reach the
+// window's Notify as notifications.
 
 #include <QByteArray>
 #include <QSize>
@@ -46,21 +47,21 @@ struct WindowInfo {
 
 struct BuildResult {
     QWidget* root = nullptr;  // owned by the caller
-    QString styleSheet;       // the look of every control below root
 };
 
 class Builder {
 public:
-    // Builds the widget tree of a package file, its style sheet already set on the root.
+    // Builds the widget tree of a package file.
     // nullptr when the file is missing or malformed; `error` then says why. `info` receives
     // a <Window> root's attributes.
     static QWidget* Create(const std::wstring& file, const ControlFactory& custom = {},
                            WindowInfo* info = nullptr, QString* error = nullptr);
     static QWidget* CreateFromText(const QByteArray& xml, const ControlFactory& custom = {},
                                    WindowInfo* info = nullptr, QString* error = nullptr);
-    // The same, leaving the style sheet to the caller (a window sets it on itself).
+    // The same; with a `host` (a window's widget) the root is made its child as soon as it
+    // exists, so the controls are made in place (the caller still owns the root).
     static BuildResult Build(const QByteArray& xml, const ControlFactory& custom, WindowInfo* info,
-                             QString* error);
+                             QString* error, QWidget* host = nullptr);
 };
 
 }  // namespace nimbus::skin

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QStringList>
 #include <QTextEdit>
+#include <QVariant>
 #include <vector>
 
 #include "platform/skin/Image.h"
@@ -147,10 +149,24 @@ void SetButtonPicture(QAbstractButton* button, const std::wstring& description) 
         desc.IsEmpty() ? QPixmap() : ImageCache::Instance().Get(desc.file, button->devicePixelRatioF());
     button->setIcon(pixmap.isNull() ? QIcon() : QIcon(pixmap));
     button->setIconSize(desc.dest.isNull() ? button->size() : desc.dest.size());
-    // The widget's own sheet wins over the window's, whatever the selectors.
-    button->setStyleSheet(button->text().isEmpty()
-                              ? QStringLiteral("border-image: none; padding: 0px;")
-                              : QStringLiteral("border-image: none; padding-left: 0px;"));
+    // The button's look is a sheet of its own: rules with the same selectors, added after
+    // it, take the layout's images away in every state.
+    QVariant look = button->property("skinLook");
+    if (!look.isValid()) {
+        look = button->styleSheet();
+        button->setProperty("skinLook", look);
+    }
+    QString id = button->property("skinid").toString();
+    QString self = id.isEmpty() ? QStringLiteral("*") : QStringLiteral("*[skinid=\"%1\"]").arg(id);
+    QStringList states;
+    for (const char* state : {"", ":hover", ":pressed", ":disabled", ":checked", ":checked:hover"}) {
+        states << self + QLatin1String(state);
+    }
+    button->setStyleSheet(look.toString() + QStringLiteral("\n%1 { border-image: none; }\n%2 { %3 }\n")
+                                                .arg(states.join(QStringLiteral(", ")), self,
+                                                     button->text().isEmpty()
+                                                         ? QStringLiteral("padding: 0px;")
+                                                         : QStringLiteral("padding-left: 0px;")));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <QEvent>
 #include <QMovie>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
 
 #include "platform/skin/Package.h"
 
@@ -25,6 +28,52 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 void ElidedLabel::Elide() {
     int room = contentsRect().width();
     setText(room > 0 ? fontMetrics().elidedText(full_, Qt::ElideRight, room) : full_);
+}
+
+void Panel::SetLook(const QColor& background, const QColor& border, int borderSize, int radius) {
+    background_ = background;
+    border_ = border;
+    borderSize_ = std::max(0, borderSize);
+    radius_ = std::max(0, radius);
+    update();
+}
+
+void Panel::paintEvent(QPaintEvent* event) {
+    (void)event;
+    bool framed = border_.isValid() && borderSize_ > 0;
+    if (!background_.isValid() && !framed) {
+        return;
+    }
+    QPainter painter(this);
+    QRectF outer = rect();
+    if (radius_ == 0) {
+        QRectF inner = framed ? outer.adjusted(borderSize_, borderSize_, -borderSize_, -borderSize_) : outer;
+        if (framed) {
+            QPainterPath ring;
+            ring.addRect(outer);
+            ring.addRect(inner);  // the odd-even fill leaves the inside out
+            painter.fillPath(ring, border_);
+        }
+        if (background_.isValid()) {
+            painter.fillRect(inner, background_);
+        }
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath outside;
+    outside.addRoundedRect(outer, radius_, radius_);
+    if (!framed) {
+        painter.fillPath(outside, background_);
+        return;
+    }
+    qreal inset = borderSize_;
+    qreal innerRadius = std::max<qreal>(0, radius_ - inset);
+    QPainterPath inside;
+    inside.addRoundedRect(outer.adjusted(inset, inset, -inset, -inset), innerRadius, innerRadius);
+    painter.fillPath(outside.subtracted(inside), border_);
+    if (background_.isValid()) {
+        painter.fillPath(inside, background_);
+    }
 }
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
 // The few stock-widget refinements the layout format needs and Qt lacks: a label that cuts a
-// long single line with "…" (keeping the whole text), and an animation that plays only
-// while it is shown.
+// long single line with "…" (keeping the whole text), a box with a background and a border,
+// and an animation that plays only while it is shown.
 
+#include <QColor>
 #include <QLabel>
 #include <QString>
 
@@ -25,6 +26,27 @@ protected:
 private:
     void Elide();
     QString full_;
+};
+
+// A container (or an empty box) with a background colour and a border, rounded or not. A
+// style sheet could say the same, but a sheet on a container sends every control inside it
+// through Qt's style sheet style, which costs several times the build and paint of a window.
+class Panel : public QWidget {
+public:
+    explicit Panel(QWidget* parent = nullptr) : QWidget(parent) {}
+    // An invalid colour draws nothing; the border lies inside the widget's rectangle.
+    void SetLook(const QColor& background, const QColor& border, int borderSize, int radius);
+    const QColor& Background() const { return background_; }
+    const QColor& Border() const { return border_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor background_;
+    QColor border_;
+    int borderSize_ = 0;
+    int radius_ = 0;
 };
 
 // Plays a package GIF in a QLabel while the label is shown; nullptr when it cannot be read.

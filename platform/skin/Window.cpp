@@ -99,18 +99,6 @@ bool Window::Create(QWidget* owner, const std::wstring& title, unsigned style, u
         lastError_ = QStringLiteral("missing layout file %1").arg(QString::fromStdWString(GetSkinFile()));
         return false;
     }
-    ControlFactory factory = [this](const QString& tag) { return CreateControl(tag); };
-    BuildResult built = Builder::Build(xml, factory, &info_, &lastError_);
-    std::unique_ptr<QWidget> root(built.root);
-    if (!root) {
-        return false;
-    }
-    style_ = style;
-    exStyle_ = exStyle;
-    if (info_.sizeBox > 0) {
-        style_ |= kStyleThickFrame;  // a skin with a sizing border is resizable until told otherwise
-    }
-
     Qt::WindowFlags flags = Qt::FramelessWindowHint;
     if (exStyle & kExToolWindow) {
         flags |= Qt::Tool;
@@ -122,7 +110,21 @@ bool Window::Create(QWidget* owner, const std::wstring& title, unsigned style, u
     if (exStyle & kExTopmost) {
         flags |= Qt::WindowStaysOnTopHint;
     }
-    auto* widget = new WindowWidget(this, owner, flags);
+    // The controls are made inside the window's widget, not moved there when finished.
+    auto window = std::make_unique<WindowWidget>(this, owner, flags);
+    ControlFactory factory = [this](const QString& tag) { return CreateControl(tag); };
+    BuildResult built = Builder::Build(xml, factory, &info_, &lastError_, window.get());
+    std::unique_ptr<QWidget> root(built.root);
+    if (!root) {
+        return false;
+    }
+    style_ = style;
+    exStyle_ = exStyle;
+    if (info_.sizeBox > 0) {
+        style_ |= kStyleThickFrame;  // a skin with a sizing border is resizable until told otherwise
+    }
+
+    WindowWidget* widget = window.release();
     widget_ = widget;
     widgetGone_ = QObject::connect(widget, &QObject::destroyed, [this] { ForgetWidget(); });
     widget->setWindowTitle(QString::fromStdWString(title));
@@ -136,7 +138,6 @@ bool Window::Create(QWidget* owner, const std::wstring& title, unsigned style, u
     }
     QSize size = info_.size.isValid() && !info_.size.isEmpty() ? info_.size : QSize(400, 300);
     widget->setFont(FontTable::Instance().Default());
-    widget->setStyleSheet(built.styleSheet);
     widget->resize(size.grownBy(shadow));
     widget->SetRoot(root.release(), shadow);
     OrderFocusByLayout(widget->Root());

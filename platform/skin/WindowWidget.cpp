@@ -64,13 +64,17 @@ void WindowWidget::SetRoot(QWidget* root, const QMargins& shadow) {
     if (!shadow.isNull()) {
         setAttribute(Qt::WA_TranslucentBackground, true);
     }
-    root_->setParent(this);
+    if (root_->parentWidget() != this) {
+        root_->setParent(this);
+    }
     root_->setGeometry(ContentRect());
     root_->show();
 }
 
 void WindowWidget::SendNotify(const Notification& notification) {
-    if (owner_) {
+    // The controls are made inside the window: what they report while the layout is being
+    // built (an option selected, a combo box filled) is their initial state, not news.
+    if (owner_ && root_) {
         owner_->Notify(notification);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -190,6 +191,49 @@ TEST(Builder, ContainersWithScrollBarsScrollWhatDoesNotFit) {
     QCoreApplication::processEvents();
     EXPECT_EQ(area->verticalScrollBar()->maximum(), 100) << "200 px of content in a 100 px view";
     EXPECT_NE(FindControlIn(area, L"last"), nullptr);
+}
+
+// Boxes draw their colours and labels take theirs from the palette: a style sheet on either
+// would put every control inside through Qt's slow style sheet style.
+TEST(Builder, BoxesAndLabelsShowTheirColoursWithoutAStyleSheet) {
+    const QColor border(0xa0, 0xb0, 0xc0);
+    const QColor box(0x10, 0x20, 0x30);
+    const QColor text(0xff, 0x00, 0x00);
+    const QColor labelBack(0x00, 0xff, 0x00);
+    const struct {
+        const char* layout;
+        bool squareCorner;
+    } cases[] = {
+        {"<VerticalLayout bkcolor=\"#102030\" bordercolor=\"#A0B0C0\" bordersize=\"2\">"
+         "<Control height=\"20\"/>"
+         "<Label name=\"label\" height=\"20\" textcolor=\"#FF0000\" bkcolor=\"#00FF00\"/>"
+         "</VerticalLayout>",
+         true},
+        {"<VerticalLayout bkcolor=\"#102030\" bordercolor=\"#A0B0C0\" bordersize=\"2\" borderround=\"8\">"
+         "<Control height=\"20\"/>"
+         "<Label name=\"label\" height=\"20\" textcolor=\"#FF0000\" bkcolor=\"#00FF00\"/>"
+         "</VerticalLayout>",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        std::unique_ptr<QWidget> root(Builder::CreateFromText(c.layout));
+        ASSERT_NE(root, nullptr);
+        auto* label = qobject_cast<QLabel*>(FindControlIn(root.get(), L"label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(root->styleSheet().isEmpty());
+        EXPECT_TRUE(label->styleSheet().isEmpty());
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), text);
+
+        root->resize(100, 60);
+        root->show();
+        QCoreApplication::processEvents();
+        QImage picture = root->grab().toImage();
+        EXPECT_EQ(picture.pixelColor(50, 1), border) << "the border along the top";
+        EXPECT_EQ(picture.pixelColor(50, 10), box) << "the background inside";
+        EXPECT_EQ(picture.pixelColor(50, 30), labelBack) << "the label's own background";
+        EXPECT_EQ(picture.pixelColor(0, 0) == border, c.squareCorner) << "the corner";
+    }
 }
 
 TEST(Fonts, EightFontsWithACjkFamily) {
