@@ -28,8 +28,9 @@ QImage Fixture(int width, int height) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const bool stroke = (x % 97 < 3 && (y / 7) % 3 != 0) || (y % 41 < 2 && (x / 13) % 2 == 0);
-            line[x] = stroke ? qRgb(20, 20, 30)
-                             : qRgb(x * 255 / width, y * 255 / height, 255 - (x + y) * 255 / (width + height));
+            line[x] = stroke
+                          ? qRgb(20, 20, 30)
+                          : qRgb(x * 255 / width, y * 255 / height, 255 - (x + y) * 255 / (width + height));
         }
     }
     return image;
@@ -39,8 +40,10 @@ QImage Fixture(int width, int height) {
 // a quarter side first so that encoder noise on edges does not dominate.
 double MeanDifference(const QImage& a, const QImage& b) {
     const QSize small(std::max(1, a.width() / 4), std::max(1, a.height() / 4));
-    const QImage x = a.convertToFormat(QImage::Format_RGB32).scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32).scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage x = a.convertToFormat(QImage::Format_RGB32)
+                         .scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32)
+                         .scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     double sum = 0;
     for (int row = 0; row < small.height(); ++row) {
         const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
@@ -67,7 +70,8 @@ bool WriteInterlacedPng(const QImage& source, const std::filesystem::path& file)
     png_infop info = png_create_info_struct(png);
     png_init_io(png, out);
     png_set_IHDR(png, info, static_cast<png_uint_32>(rgb.width()), static_cast<png_uint_32>(rgb.height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass) {
@@ -120,7 +124,8 @@ TEST(ImageScalingTest, ScaledCopiesShowTheSource) {
         // The reference: the picture as written, decoded whole and scaled smoothly.
         const QImage written(QString::fromStdString(file.string()));
         ASSERT_FALSE(written.isNull());
-        const QImage reference = written.scaled(c.sentW, c.sentH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage reference =
+            written.scaled(c.sentW, c.sentH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
         const auto prepared = ocr::PrepareImage(file);
         ASSERT_TRUE(prepared.has_value());
@@ -151,8 +156,8 @@ TEST(ImageScalingTest, TransparentPartsGoOnWhiteWhenShrunk) {
         ASSERT_TRUE(prepared.has_value());
         const QImage sent = Decoded(*prepared);
         ASSERT_EQ(sent.size(), QSize(4096, 178));
-        const QImage reference = ocr::FlattenOnWhite(clear).scaled(sent.size(), Qt::IgnoreAspectRatio,
-                                                                    Qt::SmoothTransformation);
+        const QImage reference =
+            ocr::FlattenOnWhite(clear).scaled(sent.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         EXPECT_GT(qGray(sent.pixel(20, 10)), 240);
         EXPECT_LT(MeanDifference(sent, reference), 4.0);
     }
@@ -179,7 +184,8 @@ TEST(ImageScalingTest, CutOffPicturesAreHandledAsBefore) {
         const auto whole = files / (std::string("whole-") + c.name);
         ASSERT_TRUE(Fixture(c.w, c.h).save(QString::fromStdString(whole.string()), c.format, 90));
         const std::string bytes = ReadFile(whole);
-        const auto cut = files.Write(c.name, bytes.substr(0, static_cast<std::size_t>(bytes.size() * c.kept)));
+        const auto cut =
+            files.Write(c.name, bytes.substr(0, static_cast<std::size_t>(bytes.size() * c.kept)));
         const auto prepared = ocr::PrepareImage(cut);
         EXPECT_EQ(prepared.has_value(), c.sent);
         if (prepared && c.sent) {
