@@ -69,23 +69,19 @@ bool PngRowReader::Start() {
     return png_get_bit_depth(png_, info_) == 8 && channels == (grey_ ? 1 : 3) + (alpha_ ? 1 : 0);
 }
 
-bool PngRowReader::ReadRaw() {
+bool PngRowReader::ReadInto(std::uint8_t* row) {
     if (setjmp(png_jmpbuf(png_)) != 0) {
         return false;
     }
-    png_read_row(png_, raw_.data(), nullptr);
+    png_read_row(png_, row, nullptr);
     return true;
 }
 
 bool PngRowReader::ReadRow(std::uint8_t* row) {
     if (!alpha_) {
-        if (setjmp(png_jmpbuf(png_)) != 0) {
-            return false;
-        }
-        png_read_row(png_, row, nullptr);
-        return true;
+        return ReadInto(row);
     }
-    if (!ReadRaw()) {
+    if (!ReadInto(raw_.data())) {
         return false;
     }
     const std::uint8_t* in = raw_.data();

@@ -32,7 +32,7 @@ public:
     bool ReadRow(std::uint8_t* row);
 
 private:
-    bool ReadRaw();
+    bool ReadInto(std::uint8_t* row);
 
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
