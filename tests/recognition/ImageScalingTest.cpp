@@ -9,12 +9,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <QByteArray>
 #include <QImage>
+#include <QImageWriter>
 
 #include "recognition/ImagePreparer.h"
+#include "recognition/image/AreaScaler.h"
 #include "tests/support/TempFolder.h"
 
 namespace nimbus::test {
@@ -83,12 +86,41 @@ bool WriteInterlacedPng(const QImage& source, const std::filesystem::path& file)
     return std::fclose(out) == 0;
 }
 
+TEST(AreaScalerTest, AveragesTheAreaEachTargetPixelCovers) {
+    struct Case {
+        const char* what;
+        int w, h, tw, th, channels;
+        std::vector<std::uint8_t> source;  // rows one after another
+        std::vector<std::uint8_t> target;
+    };
+    const Case cases[] = {
+        {"halved across", 4, 1, 2, 1, 1, {10, 20, 30, 40}, {15, 35}},
+        {"a pixel and a half across", 3, 1, 2, 1, 1, {10, 20, 30}, {13, 27}},
+        {"a row and a half down", 1, 3, 1, 2, 1, {0, 30, 60}, {10, 50}},
+        {"both ways", 3, 3, 2, 2, 1, {0, 0, 90, 0, 0, 90, 90, 90, 90}, {0, 60, 60, 80}},
+        {"channels stay apart", 2, 1, 1, 1, 3, {255, 0, 0, 0, 0, 255}, {128, 0, 128}},
+        {"same size", 2, 2, 2, 2, 1, {1, 2, 3, 4}, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ocr::AreaScaler scaler(c.w, c.h, c.tw, c.th, c.channels);
+        std::vector<std::uint8_t> target;
+        const std::size_t rowBytes = static_cast<std::size_t>(c.w * c.channels);
+        for (int y = 0; y < c.h; ++y) {
+            if (const std::uint8_t* row = scaler.Push(c.source.data() + y * rowBytes)) {
+                target.insert(target.end(), row, row + c.tw * c.channels);
+            }
+        }
+        EXPECT_EQ(target, c.target);
+    }
+}
+
 TEST(ImageScalingTest, ScaledCopiesShowTheSource) {
     struct Case {
         const char* name;
         int w, h;
         QImage::Format format;  // of the picture written
-        const char* writeAs;    // Qt format name; nullptr: interlaced PNG
+        const char* writeAs;    // Qt format name; nullptr: interlaced PNG, "JPEG+": progressive JPEG
         int sentW, sentH;
     };
     const Case cases[] = {
@@ -97,6 +129,8 @@ TEST(ImageScalingTest, ScaledCopiesShowTheSource) {
         {"quarter.jpg", 16400, 160, QImage::Format_RGB32, "JPEG", 4096, 39},
         {"half.jpg", 8200, 400, QImage::Format_RGB32, "JPEG", 4096, 199},
         {"tall.jpg", 500, 4300, QImage::Format_RGB32, "JPEG", 476, 4096},
+        {"progressive.jpg", 9000, 300, QImage::Format_RGB32, "JPEG+", 4096, 136},
+        {"small.jpg", 10, 12, QImage::Format_RGB32, "JPEG", 15, 18},
         {"grey.jpg", 6100, 300, QImage::Format_Grayscale8, "JPEG", 4096, 201},
         {"rgb.png", 4500, 300, QImage::Format_RGB32, "PNG", 4096, 273},
         {"grey.png", 300, 4500, QImage::Format_Grayscale8, "PNG", 273, 4096},
@@ -116,7 +150,11 @@ TEST(ImageScalingTest, ScaledCopiesShowTheSource) {
             source = source.convertToFormat(c.format);
         }
         const std::filesystem::path file = files / c.name;
-        if (c.writeAs != nullptr) {
+        if (c.writeAs != nullptr && std::string(c.writeAs) == "JPEG+") {
+            QImageWriter writer(QString::fromStdString(file.string()), "JPEG");
+            writer.setProgressiveScanWrite(true);
+            ASSERT_TRUE(writer.write(source));
+        } else if (c.writeAs != nullptr) {
             ASSERT_TRUE(source.save(QString::fromStdString(file.string()), c.writeAs, 95));
         } else {
             ASSERT_TRUE(WriteInterlacedPng(source, file));
@@ -148,10 +186,12 @@ TEST(ImageScalingTest, TransparentPartsGoOnWhiteWhenShrunk) {
     for (int x = 2300; x < 4600; ++x)
         clear.setPixel(x, 100, qRgba(200, 0, 0, 128));  // half-clear red
     TempFolder files;
-    for (QImage::Format format : {QImage::Format_ARGB32, QImage::Format_RGBA64}) {
+    // 8-bit and 16-bit alpha, and a palette with a transparent entry.
+    for (QImage::Format format : {QImage::Format_ARGB32, QImage::Format_RGBA64, QImage::Format_Indexed8}) {
         SCOPED_TRACE(format);
         const auto file = files / "clear.png";
-        ASSERT_TRUE(clear.convertToFormat(format).save(QString::fromStdString(file.string()), "PNG"));
+        ASSERT_TRUE(clear.convertToFormat(format, Qt::ThresholdDither | Qt::ThresholdAlphaDither)
+                        .save(QString::fromStdString(file.string()), "PNG"));
         const auto prepared = ocr::PrepareImage(file);
         ASSERT_TRUE(prepared.has_value());
         const QImage sent = Decoded(*prepared);
