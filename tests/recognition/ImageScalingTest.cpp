@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
@@ -173,6 +174,38 @@ TEST(ImageScalingTest, ScaledCopiesShowTheSource) {
         EXPECT_LT(MeanDifference(sent, reference), 4.0);
         EXPECT_EQ(sent.isGrayscale(), written.isGrayscale());
     }
+}
+
+// The quantisation tables (DQT segments) of a JPEG: they follow from its quality.
+std::string QuantisationTables(const std::string& jpeg) {
+    std::string tables;
+    for (std::size_t at = 2; at + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[at]) == 0xFF;) {
+        const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+        const std::size_t length =
+            static_cast<unsigned char>(jpeg[at + 2]) * 256u + static_cast<unsigned char>(jpeg[at + 3]);
+        if (marker == 0xDB)
+            tables += jpeg.substr(at, length + 2);
+        if (marker == 0xDA)
+            break;  // the pixel data
+        at += length + 2;
+    }
+    return tables;
+}
+
+TEST(ImageScalingTest, ShrunkCopiesKeepQtsDefaultQuality) {
+    TempFolder files;
+    const QImage picture = Fixture(4200, 100);
+    const auto file = files / "wide.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG"));
+    QByteArray qtDefault;
+    QBuffer buffer(&qtDefault);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QImageWriter(&buffer, "JPEG").write(picture));
+    const auto prepared = ocr::PrepareImage(file);
+    ASSERT_TRUE(prepared.has_value());
+    const std::string expected = QuantisationTables(qtDefault.toStdString());
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(QuantisationTables(*prepared), expected);
 }
 
 TEST(ImageScalingTest, TransparentPartsGoOnWhiteWhenShrunk) {
