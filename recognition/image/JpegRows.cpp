@@ -15,6 +15,8 @@ namespace {
 
 void Quiet(j_common_ptr) {}
 
+constexpr long kMaxDecoderMemory = 1024L * 1024 * 1024;
+
 jpeg_error_mgr* Install(JpegFailure& failure) {
     jpeg_error_mgr* manager = jpeg_std_error(&failure.manager);
     manager->error_exit = JumpBack;
@@ -33,6 +35,9 @@ JpegRowReader::JpegRowReader(std::FILE* file) {
     }
     jpeg_create_decompress(&info_);
     created_ = true;
+    // A progressive picture is held whole as coefficients; a header claiming a giant one
+    // fails here instead of taking all memory.
+    info_.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_stdio_src(&info_, file);
 }
 
