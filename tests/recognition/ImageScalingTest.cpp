@@ -106,7 +106,7 @@ TEST(AreaScalerTest, AveragesTheAreaEachTargetPixelCovers) {
         SCOPED_TRACE(c.what);
         ocr::AreaScaler scaler(c.w, c.h, c.tw, c.th, c.channels);
         std::vector<std::uint8_t> target;
-        const std::size_t rowBytes = static_cast<std::size_t>(c.w * c.channels);
+        const std::size_t rowBytes = static_cast<std::size_t>(c.w) * static_cast<std::size_t>(c.channels);
         for (int y = 0; y < c.h; ++y) {
             if (const std::uint8_t* row = scaler.Push(c.source.data() + y * rowBytes)) {
                 target.insert(target.end(), row, row + c.tw * c.channels);
