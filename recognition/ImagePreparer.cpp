@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include <QPainter>
 
 #include "recognition/FileBytes.h"
+#include "recognition/image/StreamedPreparation.h"
 
 namespace nimbus::ocr {
 
@@ -70,6 +72,46 @@ void RaiseAllocationLimit() {
             QImageReader::setAllocationLimit(kAllocationLimitMb);
         }
     });
+}
+
+bool WithinSourceLimits(int width, int height) {
+    return width <= kMaxSourceSide && height <= kMaxSourceSide &&
+           static_cast<std::int64_t>(width) * height <= kMaxSourcePixels;
+}
+
+template <bool IsJpeg>
+std::optional<UploadSize> PlanFor(int width, int height) {
+    if (!WithinSourceLimits(width, height)) {
+        return std::nullopt;
+    }
+    return UploadSizeFor(width, height, IsJpeg);
+}
+
+// JPEGs and PNGs go through the row-by-row path; empty when it leaves the picture to Qt.
+std::optional<std::optional<std::string>> PrepareStreamed(int fd, Kind kind, const fs::path& image) {
+    // A second descriptor for stdio; both share the read position, which the caller rewinds.
+    const int copy = ::dup(fd);
+    std::FILE* file = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
+    if (file == nullptr) {
+        if (copy >= 0) {
+            ::close(copy);
+        }
+        return std::nullopt;
+    }
+    StreamedImage streamed =
+        kind == Kind::Jpeg ? StreamJpeg(file, PlanFor<true>) : StreamPng(file, PlanFor<false>);
+    std::fclose(file);
+    switch (streamed.result) {
+        case StreamedImage::Result::Encoded:
+            return std::optional<std::string>(std::move(streamed.jpeg));
+        case StreamedImage::Result::SendOriginal:
+            return ReadFileBytes(image);
+        case StreamedImage::Result::Refused:
+            return std::optional<std::string>();
+        case StreamedImage::Result::NotStreamed:
+            break;
+    }
+    return std::nullopt;
 }
 
 bool EncodeJpeg(const QImage& image, QIODevice& out) {
@@ -146,7 +188,6 @@ std::optional<std::string> PrepareImage(const fs::path& image) {
     if (!kind) {
         return std::nullopt;
     }
-    RaiseAllocationLimit();
     // Opened by its bytes: a name that is not valid UTF-8 would not survive a QString.
     QFile file;
     const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -158,13 +199,21 @@ std::optional<std::string> PrepareImage(const fs::path& image) {
         }
         return std::nullopt;
     }
+    if (*kind != Kind::Bmp) {
+        if (auto streamed = PrepareStreamed(fd, *kind, image)) {
+            return std::move(*streamed);
+        }
+        if (::lseek(fd, 0, SEEK_SET) != 0) {
+            return std::nullopt;
+        }
+    }
+    RaiseAllocationLimit();
     QImageReader reader(&file, FormatName(*kind));
     reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(false);
     // The header's size, read before anything is decoded.
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxSourceSide || size.height() > kMaxSourceSide ||
-        static_cast<std::int64_t>(size.width()) * size.height() > kMaxSourcePixels) {
+    if (!size.isValid() || !WithinSourceLimits(size.width(), size.height())) {
         return std::nullopt;
     }
     std::optional<UploadSize> target = UploadSizeFor(size.width(), size.height(), *kind == Kind::Jpeg);
