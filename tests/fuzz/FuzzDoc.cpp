@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(wordwright::ReadRtfText(extended, after, error), "the extended document reads");
     // The new text is plain ASCII and escapes; only a document in a code page that is not
     // ASCII-compatible (which no Chinese or Western writer uses) could read it otherwise.
-    const std::size_t codePage = rtf.find("ansicpg");
-    if (codePage == std::string::npos || rtf.compare(codePage, 10, "ansicpg936") == 0) {
+    const std::size_t codePage = rtf.find("\\ansicpg");
+    if (codePage == std::string::npos || rtf.compare(codePage, 11, "\\ansicpg936") == 0) {
         fuzz::Check(after.find("新 line\ntwo\t{x}\n") != std::string::npos,
                     "the appended text comes back whole");
     }
