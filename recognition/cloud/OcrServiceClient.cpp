@@ -84,8 +84,11 @@ ServiceReply OcrServiceClient::Request(const std::string& path, const FormParams
         const FormParams query{
             {"access_token", AccessToken(host)}, {"aipSdk", "C"}, {"aipSdkVersion", "0.7.10"}};
         const std::string queryText = EncodeParams(query);
-        TransferResult reply =
-            Transfer(TransferKind::PostForm, "https://" + host + path + "?" + queryText, body);
+        std::string url = "https://" + host;
+        url += path;
+        url += '?';
+        url += queryText;
+        TransferResult reply = Transfer(TransferKind::PostForm, url, body);
         if (reply.error != 0) {
             // The older form carries the query in the body, ahead of the form.
             reply = Transfer(TransferKind::LegacyPost, SecondAttemptUrl(host, path), queryText + body);

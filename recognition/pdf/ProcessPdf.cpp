@@ -53,7 +53,7 @@ std::string WriteFile(const std::filesystem::path& path, const QByteArray& bytes
             continue;
         }
         if (written <= 0) {
-            const std::string why = written < 0 ? std::strerror(errno) : "nothing written";
+            std::string why = written < 0 ? std::strerror(errno) : "nothing written";
             fd.Reset();
             ::unlink(path.c_str());
             return why;
@@ -62,7 +62,7 @@ std::string WriteFile(const std::filesystem::path& path, const QByteArray& bytes
         left -= written;
     }
     if (!fd.Close()) {
-        const std::string why = std::strerror(errno);
+        std::string why = std::strerror(errno);
         ::unlink(path.c_str());
         return why;
     }
