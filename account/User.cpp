@@ -1,6 +1,5 @@
 #include "account/User.h"
 
-#include <json/reader.h>
 #include <json/writer.h>
 
 #include <fstream>
@@ -10,6 +9,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
+#include "platform/Json.h"
 #include "platform/StringUtil.h"
 #include "platform/VersionInfo.h"
 
@@ -26,27 +26,6 @@ bool WritePrivateFile(const fs::path& file, const std::string& content) {
 }
 
 }  // namespace
-
-std::string JsonText(const Json::Value& value) {
-    if (value.isString()) {
-        return value.asString();
-    }
-    if (value.isBool()) {
-        return value.asBool() ? "true" : "false";
-    }
-    if (value.isUInt64()) {
-        return std::to_string(value.asUInt64());
-    }
-    if (value.isInt64()) {
-        return std::to_string(value.asInt64());
-    }
-    if (value.isDouble()) {
-        std::ostringstream text;
-        text << value.asDouble();
-        return text.str();
-    }
-    return "";
-}
 
 std::shared_ptr<User> User::GetInstance() {
     static const std::shared_ptr<User> instance = std::make_shared<User>(ResolveDataFolder());
@@ -89,19 +68,8 @@ void User::ReadLocalUserData() {
     if (content.empty()) {
         return;
     }
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value parsed;
-    std::string errors;
-    bool ok = false;
-    try {
-        // The reader throws rather than fails on some inputs (nesting past its stack limit).
-        ok = reader->parse(content.data(), content.data() + content.size(), &parsed, &errors);
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (!ok || !parsed.isObject()) {
+    Json::Value parsed = ParseJsonObject(content);
+    if (!parsed.isObject()) {
         // An unreadable record is emptied: the user starts logged out.
         WritePrivateFile(userDataPath_, "");
         data_ = Json::Value();
@@ -118,10 +86,7 @@ void User::SaveLocalUserData() {
 
 std::string User::GetValue(const std::string& name) const {
     std::lock_guard lock(mutex_);
-    if (!data_.isObject() || !data_.isMember(name)) {
-        return "";
-    }
-    return JsonText(data_[name]);
+    return JsonFieldText(data_, name);
 }
 
 void User::SetValue(const std::string& name, const std::string& value) {
@@ -155,10 +120,7 @@ void User::ApplyUserInfo(const Json::Value& result) {
     if (data_.isObject()) {
         data_.clear();
     }
-    const Json::Value empty;
-    auto member = [&](const char* name) -> const Json::Value& {
-        return result.isObject() && result.isMember(name) ? result[name] : empty;
-    };
+    auto member = [&](const char* name) -> const Json::Value& { return JsonMember(result, name); };
     SetUid(JsonText(member("uid")));
     SetUserName(Utf8ToAnsi(JsonText(member("username"))));
     SetOpenKey(JsonText(member("open_key")));
@@ -168,14 +130,7 @@ void User::ApplyUserInfo(const Json::Value& result) {
 
 void User::ApplyServiceConfig(const Json::Value& result) {
     std::lock_guard lock(mutex_);
-    const Json::Value flag = result.isObject() ? result.get("binding_phone", Json::Value()) : Json::Value();
-    if (flag.isBool()) {
-        bindingPhone_ = flag.asBool();
-    } else if (flag.isNumeric()) {
-        bindingPhone_ = flag.asDouble() != 0;
-    } else {
-        bindingPhone_ = false;
-    }
+    bindingPhone_ = JsonFieldIsTrue(result, "binding_phone");
 }
 
 bool User::BindingPhone() const {

@@ -2,12 +2,12 @@
 // The logged-in account: kept in memory and mirrored in the JSON file "Udata" in the user's
 // data folder, so a login survives a restart. One recursive mutex guards every operation.
 
-#include <json/value.h>
-
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "platform/Json.h"
 
 namespace nimbus {
 
@@ -57,8 +57,5 @@ private:
     std::filesystem::path userDataPath_;
     bool bindingPhone_ = true;
 };
-
-// A JSON member as text: strings as they are, numbers in decimal, true/false, "" otherwise.
-std::string JsonText(const Json::Value& value);
 
 }  // namespace nimbus

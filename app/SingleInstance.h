@@ -66,6 +66,8 @@ public:
     using Handler = std::function<void(const InstanceRequest&)>;
     explicit InstanceServer(Handler handler, QObject* parent = nullptr);
     ~InstanceServer() override;
+    InstanceServer(const InstanceServer&) = delete;
+    InstanceServer& operator=(const InstanceServer&) = delete;
     // Call only while holding the InstanceLock: a socket file left by an ended instance is
     // removed first.
     bool Listen(const std::filesystem::path& socketPath);

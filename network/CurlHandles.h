@@ -1,5 +1,6 @@
 #pragma once
-// Owning holders for the libcurl handles of one transfer.
+// Owning holders for libcurl's handles. NetWork uses nothing of the program, so these are
+// plain unique_ptrs with libcurl's release functions rather than the program's UniqueHandle.
 
 #include <memory>
 
@@ -10,6 +11,9 @@ namespace Http::detail {
 struct EasyCleanup {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
+struct MultiCleanup {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
 struct MimeFree {
     void operator()(curl_mime* mime) const { curl_mime_free(mime); }
 };
@@ -18,6 +22,7 @@ struct SlistFree {
 };
 
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
 using MimeHandle = std::unique_ptr<curl_mime, MimeFree>;
 using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
 

@@ -80,10 +80,10 @@ Response& Response::operator=(const Response& other) {
 
 Response& Response::operator=(Response&& other) noexcept {
     if (this != &other) {
-        Memory::operator=(std::move(other));
         curlCode = other.curlCode;
         curl = other.curl;
         dltotal = other.dltotal;
+        Memory::operator=(std::move(other));
     }
     return *this;
 }

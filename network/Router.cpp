@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "NetWork/Http.h"
+#include "network/CurlHandles.h"
 #include "network/TaskQueue.h"
 #include "network/Worker.h"
 
@@ -69,16 +70,14 @@ void StartWorker(detail::TaskQueue& queue) {
         multi = queue.multi;
     }
     if (multi == nullptr) {
-        multi = curl_multi_init();
-        if (multi == nullptr ||
-            curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxCachedConnections) != CURLM_OK) {
+        detail::MultiHandle created(curl_multi_init());
+        if (created == nullptr ||
+            curl_multi_setopt(created.get(), CURLMOPT_MAXCONNECTS, kMaxCachedConnections) != CURLM_OK) {
             std::fputs("NetWork: cannot create the transfer engine\n", stderr);
-            if (multi != nullptr) {
-                curl_multi_cleanup(multi);
-            }
             FailPendingTasks(queue, CURLE_OUT_OF_MEMORY);
             return;
         }
+        multi = created.release();
         std::lock_guard<std::mutex> guard(queue.lock);
         queue.multi = multi;
     }

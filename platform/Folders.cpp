@@ -151,7 +151,7 @@ fs::path ProgramFolder() {
 }
 
 fs::path HelperFolder() {
-    const fs::path program = ProgramFolder();
+    fs::path program = ProgramFolder();
     std::error_code error;
     fs::path installed = (program / NIMBUS_HELPER_FOLDER_FROM_PROGRAM).lexically_normal();
     if (fs::is_directory(installed, error)) {

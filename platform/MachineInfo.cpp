@@ -176,7 +176,7 @@ std::string ListNetworkAdapters(std::vector<NetworkAdapter>& adapters, const fs:
     std::map<int, NetworkAdapter> byIndex;
     int unindexed = 1 << 20;
     for (const fs::directory_entry& entry : entries) {
-        const fs::path folder = entry.path();
+        const fs::path& folder = entry.path();
         if (folder.filename().empty()) {
             continue;
         }

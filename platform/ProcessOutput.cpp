@@ -90,6 +90,7 @@ ProcessOutput RunForOutput(const std::vector<std::string>& argv, std::size_t max
     }
     std::vector<std::string> copies = argv;
     std::vector<char*> pointers;
+    pointers.reserve(copies.size() + 1);
     for (std::string& text : copies) {
         pointers.push_back(text.data());
     }

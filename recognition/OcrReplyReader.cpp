@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "recognition/JsonRead.h"
+#include "platform/Json.h"
 
 namespace nimbus::ocr {
 
@@ -11,50 +11,50 @@ namespace {
 // Every text stays UTF-8, as the service sends it and as the field labels are written, so
 // a rendered field never mixes two encodings whatever the user's locale.
 std::string Utf8Text(const Json::Value& value) {
-    return Text(value);
+    return JsonString(value);
 }
 
 // name → member["words"] for every member of "words_result".
 void ReadNamedWords(const Json::Value& reply, FieldMap& fields) {
-    const Json::Value& words = Member(reply, "words_result");
+    const Json::Value& words = JsonMember(reply, "words_result");
     if (!words.isObject())
         return;
     for (const std::string& name : words.getMemberNames()) {
-        fields[name] = Utf8Text(Member(words[name], "words"));
+        fields[name] = Utf8Text(JsonMember(words[name], "words"));
     }
 }
 
 }  // namespace
 
 void ReadTextLines(const Json::Value& reply, std::string& text) {
-    const std::int32_t count = Integer(Member(reply, "words_result_num"));
-    const Json::Value& lines = Member(reply, "words_result");
+    const std::int32_t count = JsonInt32(JsonMember(reply, "words_result_num"));
+    const Json::Value& lines = JsonMember(reply, "words_result");
     // The count comes from the reply; never read past the lines that are really there.
-    const Json::ArrayIndex n =
-        std::min<Json::ArrayIndex>(count > 0 ? static_cast<Json::ArrayIndex>(count) : 0, ArraySize(lines));
+    const Json::ArrayIndex n = std::min<Json::ArrayIndex>(
+        count > 0 ? static_cast<Json::ArrayIndex>(count) : 0, JsonArraySize(lines));
     for (Json::ArrayIndex i = 0; i < n; ++i) {
-        text += Utf8Text(Member(lines[i], "words"));
+        text += Utf8Text(JsonMember(lines[i], "words"));
         text += "\n";
     }
 }
 
 void ReadIdCard(const Json::Value& reply, bool backSide, IdCardResult& result) {
-    const Json::Value& statusValue = Member(reply, "image_status");
-    const std::string status = statusValue.isNull() ? std::string("unknown") : Text(statusValue);
+    const Json::Value& statusValue = JsonMember(reply, "image_status");
+    const std::string status = statusValue.isNull() ? std::string("unknown") : JsonString(statusValue);
     const auto code = static_cast<std::int32_t>(ImageStatusFromText(status));
     (backSide ? result.backStatus : result.frontStatus) = code;
     ReadNamedWords(reply, result.fields);
 }
 
 void ReadBankCard(const Json::Value& reply, BankCardResult& result) {
-    const Json::Value& card = Member(reply, "result");
-    const Json::Value& type = Member(card, "bank_card_type");
+    const Json::Value& card = JsonMember(reply, "result");
+    const Json::Value& type = JsonMember(card, "bank_card_type");
     if (type.isConvertibleTo(Json::uintValue) && !type.isNull() && !type.isBool()) {
         result.cardType = type.asUInt();
     }
-    result.fields["银行名"] = Utf8Text(Member(card, "bank_name"));
-    result.fields["卡号"] = Text(Member(card, "bank_card_number"));
-    std::string validDate = Text(Member(card, "valid_date"));
+    result.fields["银行名"] = Utf8Text(JsonMember(card, "bank_name"));
+    result.fields["卡号"] = JsonString(JsonMember(card, "bank_card_number"));
+    std::string validDate = JsonString(JsonMember(card, "valid_date"));
     result.fields["有效期"] = validDate == "NO VALID" ? std::string() : validDate;
 }
 
@@ -63,9 +63,9 @@ void ReadWordFields(const Json::Value& reply, FieldMap& fields) {
 }
 
 void ReadInvoice(const Json::Value& reply, InvoiceResult& invoice) {
-    const Json::Value& words = Member(reply, "words_result");
-    auto asReceived = [&](const char* name) { return Text(Member(words, name)); };
-    auto converted = [&](const char* name) { return Utf8Text(Member(words, name)); };
+    const Json::Value& words = JsonMember(reply, "words_result");
+    auto asReceived = [&](const char* name) { return JsonString(JsonMember(words, name)); };
+    auto converted = [&](const char* name) { return Utf8Text(JsonMember(words, name)); };
     invoice.InvoiceType = converted("InvoiceType");
     invoice.InvoiceCode = asReceived("InvoiceCode");
     invoice.InvoiceNum = asReceived("InvoiceNum");
@@ -89,12 +89,12 @@ void ReadInvoice(const Json::Value& reply, InvoiceResult& invoice) {
     invoice.PurchaserBank = converted("PurchaserBank");
     invoice.Password = converted("Password");
 
-    const Json::Value& names = Member(words, "CommodityName");
-    const Json::ArrayIndex n = ArraySize(names);
+    const Json::Value& names = JsonMember(words, "CommodityName");
+    const Json::ArrayIndex n = JsonArraySize(names);
     invoice.goods.assign(n, InvoiceGoodsRow{});
     // Each element names its own 1-based row; rows outside 1…n are ignored.
     auto rowOf = [&](const Json::Value& element) -> InvoiceGoodsRow* {
-        const std::int32_t row = Integer(Member(element, "row"));
+        const std::int32_t row = JsonInt32(JsonMember(element, "row"));
         if (row < 1 || static_cast<Json::ArrayIndex>(row) > n)
             return nullptr;
         return &invoice.goods[static_cast<size_t>(row - 1)];
@@ -108,14 +108,14 @@ void ReadInvoice(const Json::Value& reply, InvoiceResult& invoice) {
     };
     for (Json::ArrayIndex i = 0; i < n; ++i) {
         if (InvoiceGoodsRow* row = rowOf(names[i])) {
-            row->name = Utf8Text(Member(names[i], "word"));
+            row->name = Utf8Text(JsonMember(names[i], "word"));
         }
         for (const auto& [key, column] : columns) {
-            const Json::Value& element = Element(Member(words, key), i);
+            const Json::Value& element = JsonElement(JsonMember(words, key), i);
             if (element.isNull())
                 continue;
             if (InvoiceGoodsRow* row = rowOf(element)) {
-                row->*column = Utf8Text(Member(element, "word"));
+                row->*column = Utf8Text(JsonMember(element, "word"));
             }
         }
     }

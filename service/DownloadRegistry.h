@@ -22,6 +22,7 @@ public:
     static DownloadRegistry& Instance();
 
     DownloadRegistry() = default;
+    ~DownloadRegistry() = default;
     DownloadRegistry(const DownloadRegistry&) = delete;
     DownloadRegistry& operator=(const DownloadRegistry&) = delete;
 

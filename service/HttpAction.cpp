@@ -5,13 +5,11 @@
 #include <filesystem>
 #include <memory>
 
-#include <json/reader.h>
-
 #include "account/User.h"
 #include "platform/Folders.h"
+#include "platform/Json.h"
 #include "service/DownloadFile.h"
 #include "service/DownloadRegistry.h"
-#include "service/JsonFields.h"
 
 namespace nimbus::service {
 
@@ -152,10 +150,10 @@ int HttpAction::Progress(double elapsed, double dltotal, double dlnow, double /*
 void HttpAction::ApplyConfiguration(const Http::Response& response) {
     Json::Value reply;
     std::string error;
-    if (!ReadReply(response, reply, error) || !FieldIsTrue(reply, "success")) {
+    if (!ReadReply(response, reply, error) || !JsonFieldIsTrue(reply, "success")) {
         return;
     }
-    const Json::Value& result = Field(reply, "result");
+    const Json::Value& result = JsonMember(reply, "result");
     if (!result.isObject()) {
         return;  // a "success" without its credentials changes nothing
     }
@@ -165,7 +163,8 @@ void HttpAction::ApplyConfiguration(const Http::Response& response) {
         sink = credentialsSink_;
     }
     if (sink) {
-        sink(FieldText(result, "appId"), FieldText(result, "apiKey"), FieldText(result, "secretkey"));
+        sink(JsonFieldText(result, "appId"), JsonFieldText(result, "apiKey"),
+             JsonFieldText(result, "secretkey"));
     }
     User::GetInstance()->ApplyServiceConfig(result);
 }
@@ -201,21 +200,11 @@ bool HttpAction::ReadReply(const Http::Response& response, Json::Value& reply, s
         return false;
     }
     const char* begin = response.MemoryAddr();
-    Json::Value parsed;
-    bool ok = false;
-    if (begin != nullptr) {
-        try {
-            Json::CharReaderBuilder builder;
-            std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-            std::string problems;
-            ok = reader->parse(begin, begin + response.Size(), &parsed, &problems);
-        } catch (const std::exception&) {
-            ok = false;  // jsoncpp throws on nesting deeper than its limit
-        }
-    }
+    Json::Value parsed =
+        begin != nullptr ? ParseJsonObject(std::string_view(begin, response.Size())) : Json::Value();
     // Every reply of the service is an object; anything else (an HTML error page, a bare
     // value) is the server's fault, and reading members of it would throw.
-    if (!ok || !parsed.isObject()) {
+    if (!parsed.isObject()) {
         error = "服务器异常";
         return false;
     }

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "platform/BuildConfig.h"
+#include "platform/Json.h"
 #include "platform/ProcessOutput.h"
-#include "service/JsonFields.h"
 
 namespace fs = std::filesystem;
 
@@ -148,11 +148,11 @@ PackageFault Check(const fs::path& file, const UpgradeOffer& offer, const Packag
 
 UpgradeOffer ReadUpgradeOffer(const Json::Value& reply) {
     UpgradeOffer offer;
-    offer.offered = FieldIsTrue(reply, "success");
-    offer.url = FieldText(reply, "url");
-    offer.size = SizeOf(Field(reply, "size"));
-    offer.sha256 = FieldText(reply, "sha256");
-    offer.message = FieldText(reply, "msg");
+    offer.offered = JsonFieldIsTrue(reply, "success");
+    offer.url = JsonFieldText(reply, "url");
+    offer.size = SizeOf(JsonMember(reply, "size"));
+    offer.sha256 = JsonFieldText(reply, "sha256");
+    offer.message = JsonFieldText(reply, "msg");
     return offer;
 }
 

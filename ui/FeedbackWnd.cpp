@@ -4,10 +4,10 @@
 #include <QComboBox>
 #include <QWidget>
 
+#include "platform/Json.h"
 #include "platform/Messages.h"
 #include "platform/skin/ControlText.h"
 #include "service/HttpAction.h"
-#include "service/JsonFields.h"
 #include "service/ServiceRequests.h"
 #include "ui/MessageWnd.h"
 #include "ui/shell/FeedbackForm.h"
@@ -61,7 +61,7 @@ void CFeedbackWnd::OnReply(const platform::PostedMessage& message) {
     Json::Value reply;
     std::string error;
     const bool readable = service::HttpAction::ReadReply(message, reply, error);
-    const bool success = readable && service::FieldIsTrue(reply, "success");
+    const bool success = readable && JsonFieldIsTrue(reply, "success");
     ShowSending(false);
     ShowMessageBox(this, FeedbackReplyText(readable, success, error), L"提示", kMsgBoxLeftOnly);
     if (success) {

@@ -21,6 +21,8 @@ public:
     // defaults to the process-wide one.
     explicit CLoginWnd(CountdownTimers* timers = nullptr, User* user = nullptr);
     ~CLoginWnd() override;
+    CLoginWnd(const CLoginWnd&) = delete;
+    CLoginWnd& operator=(const CLoginWnd&) = delete;
 
     // One second of the countdown timer `id` (what each tick calls).
     void Tick(int id);

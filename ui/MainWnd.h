@@ -39,6 +39,8 @@ class CMainWnd : public CXMLWnd, private ShellActions {
 public:
     CMainWnd();
     ~CMainWnd() override;
+    CMainWnd(const CMainWnd&) = delete;
+    CMainWnd& operator=(const CMainWnd&) = delete;
 
     std::wstring GetWindowClassName() const override { return L"NIMBUS_OCR-CLASS"; }
 

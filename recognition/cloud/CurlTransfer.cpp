@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include "platform/BuiltinSettings.h"
+#include "platform/UniqueHandle.h"
 #include "recognition/FileBytes.h"
 
 namespace nimbus::ocr {
@@ -15,50 +16,18 @@ namespace {
 
 constexpr long kTimeoutMs = 10000;
 
-class CurlEasy {
-public:
-    CurlEasy() : handle_(curl_easy_init()) {}
-    ~CurlEasy() {
-        if (handle_ != nullptr)
-            curl_easy_cleanup(handle_);
-    }
-    CurlEasy(const CurlEasy&) = delete;
-    CurlEasy& operator=(const CurlEasy&) = delete;
-    CurlEasy(CurlEasy&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-    CurlEasy& operator=(CurlEasy&& other) noexcept {
-        std::swap(handle_, other.handle_);
-        return *this;
-    }
-    CURL* get() const { return handle_; }
+using CurlEasy = UniqueHandle<CURL, curl_easy_cleanup>;
+using CurlHeaderList = UniqueHandle<curl_slist, curl_slist_free_all>;
 
-private:
-    CURL* handle_;
-};
-
-class CurlHeaderList {
-public:
-    CurlHeaderList() = default;
-    ~CurlHeaderList() { curl_slist_free_all(list_); }
-    CurlHeaderList(const CurlHeaderList&) = delete;
-    CurlHeaderList& operator=(const CurlHeaderList&) = delete;
-    CurlHeaderList(CurlHeaderList&& other) noexcept : list_(other.list_) { other.list_ = nullptr; }
-    CurlHeaderList& operator=(CurlHeaderList&& other) noexcept {
-        std::swap(list_, other.list_);
-        return *this;
-    }
-
-    bool Append(const char* header) {
-        curl_slist* longer = curl_slist_append(list_, header);
-        if (longer == nullptr)
-            return false;
-        list_ = longer;
-        return true;
-    }
-    curl_slist* get() const { return list_; }
-
-private:
-    curl_slist* list_ = nullptr;
-};
+// Appends to the list the holder keeps; on failure the list stays as it was.
+bool Append(CurlHeaderList& list, const char* header) {
+    curl_slist* longer = curl_slist_append(list.get(), header);
+    if (longer == nullptr)
+        return false;
+    static_cast<void>(list.release());  // now part of the longer list
+    list.reset(longer);
+    return true;
+}
 
 size_t CollectBody(char* data, size_t size, size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -93,8 +62,8 @@ void InitialiseOnce() {
 TransferResult Transfer(TransferKind kind, const std::string& url, const std::string& body) {
     InitialiseOnce();
     TransferResult result;
-    CurlEasy curl;
-    if (curl.get() == nullptr) {
+    CurlEasy curl(curl_easy_init());
+    if (curl == nullptr) {
         result.error = CURLE_FAILED_INIT;
         return result;
     }
@@ -126,7 +95,7 @@ TransferResult Transfer(TransferKind kind, const std::string& url, const std::st
         set(CURLOPT_POSTFIELDS, body.c_str());
     }
     if (kind == TransferKind::LegacyPost) {
-        if (!headers.Append("Content-Type:application/x-www-form-urlencoded"))
+        if (!Append(headers, "Content-Type:application/x-www-form-urlencoded"))
             rc = CURLE_OUT_OF_MEMORY;
         set(CURLOPT_HTTPHEADER, headers.get());
         set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "platform/BuiltinSettings.h"
+#include "platform/Json.h"
 #include "platform/StringUtil.h"
-#include "recognition/JsonRead.h"
 #include "recognition/cloud/CurlTransfer.h"
 
 namespace nimbus::ocr {
@@ -39,7 +39,7 @@ bool TokenRejected(std::int32_t code) {
 }  // namespace
 
 std::int32_t ServiceErrorCode(const Json::Value& reply) {
-    std::string text = TextOrNumber(Member(reply, "error_code"));
+    std::string text = JsonStringOrWhole(JsonMember(reply, "error_code"));
     return text.empty() ? 0 : StrToInt(text);
 }
 
@@ -59,15 +59,15 @@ std::string OcrServiceClient::AccessToken(const std::string& host) {
     if (reply.error != 0) {
         return {};  // the recognition request still goes out and is refused by the service
     }
-    Json::Value root = ParseReply(reply.body);
-    std::string token = Text(Member(root, "access_token"));
+    Json::Value root = ParseJsonObject(reply.body);
+    std::string token = JsonString(JsonMember(root, "access_token"));
     if (token.empty()) {
         return {};
     }
     std::lock_guard lock(tokenMutex_);
     token_ = token;
-    expiry_ = Now() + Integer(Member(root, "expires_in"));
-    scope_ = Text(Member(root, "scope"));
+    expiry_ = Now() + JsonInt32(JsonMember(root, "expires_in"));
+    scope_ = JsonString(JsonMember(root, "scope"));
     return token_;
 }
 
@@ -84,8 +84,11 @@ ServiceReply OcrServiceClient::Request(const std::string& path, const FormParams
         const FormParams query{
             {"access_token", AccessToken(host)}, {"aipSdk", "C"}, {"aipSdkVersion", "0.7.10"}};
         const std::string queryText = EncodeParams(query);
-        TransferResult reply =
-            Transfer(TransferKind::PostForm, "https://" + host + path + "?" + queryText, body);
+        std::string url = "https://" + host;
+        url += path;
+        url += '?';
+        url += queryText;
+        TransferResult reply = Transfer(TransferKind::PostForm, url, body);
         if (reply.error != 0) {
             // The older form carries the query in the body, ahead of the form.
             reply = Transfer(TransferKind::LegacyPost, SecondAttemptUrl(host, path), queryText + body);
@@ -93,7 +96,7 @@ ServiceReply OcrServiceClient::Request(const std::string& path, const FormParams
                 return ServiceReply{reply.error, Json::Value()};
             }
         }
-        Json::Value root = ParseReply(reply.body);
+        Json::Value root = ParseJsonObject(reply.body);
         if (attempt == 0 && TokenRejected(ServiceErrorCode(root))) {
             DropToken();
             continue;

@@ -21,6 +21,7 @@ struct ServiceReply {
 class OcrServiceClient {
 public:
     OcrServiceClient(std::string appId, std::string apiKey, std::string secretKey);
+    ~OcrServiceClient() = default;
     OcrServiceClient(const OcrServiceClient&) = delete;
     OcrServiceClient& operator=(const OcrServiceClient&) = delete;
 

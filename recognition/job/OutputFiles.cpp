@@ -47,7 +47,12 @@ bool Exists(const fs::path& path) {
 fs::path FreeName(const fs::path& folder, const std::string& stem, const std::string& extension) {
     fs::path candidate = folder / (stem + extension);
     for (int n = 1; Exists(candidate); ++n) {
-        candidate = folder / (stem + "(" + std::to_string(n) + ")" + extension);
+        std::string name = stem;
+        name += '(';
+        name += std::to_string(n);
+        name += ')';
+        name += extension;
+        candidate = folder / name;
     }
     return candidate;
 }

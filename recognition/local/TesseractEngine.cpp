@@ -59,7 +59,7 @@ void QuietNotes(tesseract::TessBaseAPI& api) {
 }
 
 int Dpi(const QImage& image) {
-    const int dpi = static_cast<int>(image.dotsPerMeterX() * 0.0254 + 0.5);
+    const auto dpi = static_cast<int>(std::lround(image.dotsPerMeterX() * 0.0254));
     return dpi >= 70 ? dpi : 70;  // the tesseract command's assumption for pictures without one
 }
 

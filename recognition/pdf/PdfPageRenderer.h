@@ -17,6 +17,7 @@ public:
     static constexpr int kMaxPixels = 4090;
 
     PdfPageRenderer() = default;
+    ~PdfPageRenderer() = default;
     PdfPageRenderer(const PdfPageRenderer&) = delete;
     PdfPageRenderer& operator=(const PdfPageRenderer&) = delete;
 

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QImageWriter>
 
+#include "platform/UniqueHandle.h"
 #include "recognition/pdf/PdfDocument.h"
 
 namespace nimbus::recognition {
@@ -40,28 +41,28 @@ bool EncodeJpeg(const QImage& image, QByteArray& out) {
 // Writes the bytes by the path's own bytes, so any file name the system allows works.
 // Returns the reason of a failure, or "".
 std::string WriteFile(const std::filesystem::path& path, const QByteArray& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd) {
         return std::strerror(errno);
     }
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        ssize_t written = ::write(fd.Get(), data, static_cast<size_t>(left));
         if (written < 0 && errno == EINTR) {
             continue;
         }
         if (written <= 0) {
-            const std::string why = written < 0 ? std::strerror(errno) : "nothing written";
-            ::close(fd);
+            std::string why = written < 0 ? std::strerror(errno) : "nothing written";
+            fd.Reset();
             ::unlink(path.c_str());
             return why;
         }
         data += written;
         left -= written;
     }
-    if (::close(fd) != 0) {
-        const std::string why = std::strerror(errno);
+    if (!fd.Close()) {
+        std::string why = std::strerror(errno);
         ::unlink(path.c_str());
         return why;
     }

@@ -32,6 +32,7 @@ std::wstring Program() {
 // Runs nimbus-ocr with the arguments; returns its exit code (-1 when it did not exit).
 int RunProgram(const std::vector<std::string>& arguments) {
     std::vector<std::wstring> wide;
+    wide.reserve(arguments.size());
     for (const std::string& argument : arguments) {
         wide.push_back(Utf8ToWide(argument));
     }

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,8 @@ public:
             waitpid(daemon_, nullptr, 0);
         }
     }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
     QString Address() const { return QString::fromStdString(address_); }
 
 private:
@@ -68,7 +71,8 @@ private:
 class PortalStandin : public QDBusVirtualObject {
 public:
     enum class Answer { Picture, Refuse, Silent };
-    PortalStandin(QDBusConnection bus, Answer answer, QString uri) : bus_(bus), answer_(answer), uri_(uri) {}
+    PortalStandin(QDBusConnection bus, Answer answer, QString uri)
+        : bus_(std::move(bus)), answer_(answer), uri_(std::move(uri)) {}
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {

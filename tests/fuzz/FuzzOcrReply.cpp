@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <string>
 
-#include "recognition/JsonRead.h"
+#include "platform/Json.h"
 #include "recognition/OcrReplyReader.h"
 #include "recognition/OcrResults.h"
 
 using namespace nimbus;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const Json::Value reply = ocr::ParseReply(std::string(reinterpret_cast<const char*>(data), size));
+    const Json::Value reply = ParseJsonObject(std::string(reinterpret_cast<const char*>(data), size));
     std::string text;
     ocr::ReadTextLines(reply, text);
     IdCardResult card;

@@ -9,8 +9,8 @@
 
 #include <NetWork/Http.h>
 
+#include "platform/Json.h"
 #include "service/HttpAction.h"
-#include "service/JsonFields.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace nimbus;
@@ -31,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     fuzz::Check(reply.isObject(), "a read reply is an object");
-    service::FieldIsTrue(reply, "success");
-    const Json::Value& result = service::Field(reply, "result");
+    JsonFieldIsTrue(reply, "success");
+    const Json::Value& result = JsonMember(reply, "result");
     for (const char* name : {"appId", "apiKey", "secretkey", "uid", "username", "open_key", "phone", "url",
                              "version", "msg", "binding_phone"}) {
-        service::FieldText(result, name);
-        service::FieldText(reply, name);
-        service::FieldIsTrue(result, name);
+        JsonFieldText(result, name);
+        JsonFieldText(reply, name);
+        JsonFieldIsTrue(result, name);
     }
     return 0;
 }

@@ -67,7 +67,7 @@ protected:
     // whatever modal loop is running.
     class Driver {
     public:
-        Driver(const std::wstring& name, std::function<void(QWidget*)> act) {
+        Driver(const std::wstring& name, const std::function<void(QWidget*)>& act) {
             QObject::connect(&timer_, &QTimer::timeout, [this, name, act] {
                 QWidget* control = test::FindInShownWindow(name);
                 if (!done_ && control) {

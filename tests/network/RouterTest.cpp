@@ -301,8 +301,10 @@ TEST_F(RouterTest, ATaskMovedOutOfFinishedTakesBodyAndUserData) {
         Http::Task moved(std::move(task));
         movedTag = static_cast<nimbus::test::Tag*>(moved.UserData())->name;
         movedBody.assign(moved.MemoryAddr(), moved.Size());
+        // NOLINTNEXTLINE(bugprone-use-after-move): what moving left behind is what is checked
+        const Http::Task& source = task;
         sourceEmptied =
-            task.UserData() == nullptr && task.MemoryAddr() == nullptr && task.GetAction() == nullptr;
+            source.UserData() == nullptr && source.MemoryAddr() == nullptr && source.GetAction() == nullptr;
     };
     router.Get(Http::URL(server.Url("/echo?moved")), &action, NewTag("moved"));
     ASSERT_TRUE(action.WaitForFinished(1));

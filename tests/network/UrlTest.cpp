@@ -99,7 +99,8 @@ TEST(UrlTest, CopiesCompareEqualUntilOneIsEscaped) {
     URL assigned;
     assigned = copy;
     EXPECT_TRUE(assigned == copy);
-    assigned = assigned;  // self-assignment changes nothing
+    const URL& same = assigned;
+    assigned = same;  // self-assignment changes nothing
     EXPECT_TRUE(assigned == copy);
     EXPECT_EQ(assigned.GetAttribMap().at("a"), "1");
 

@@ -30,7 +30,7 @@ Http::Response ResponseWithBody(const char* body) {
     Http::Response response;
     const std::size_t length = std::strlen(body);
     char* block = static_cast<char*>(std::malloc(length + 1));
-    std::memcpy(block, body, length);
+    std::memcpy(block, body, length + 1);
     std::free(response.MemoryAddr());
     response.MemoryAddr(block);
     response.Size(static_cast<std::uint32_t>(length));
@@ -40,6 +40,7 @@ Http::Response ResponseWithBody(const char* body) {
 
 TEST(MemoryTest, CopiesOwnTheirBlockAndCompareByIdentity) {
     Http::Response original = ResponseWithBody("hello");
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is what is tested
     Http::Response copy(original);
     EXPECT_NE(copy.MemoryAddr(), original.MemoryAddr());
     EXPECT_EQ(std::string(copy.MemoryAddr(), copy.Size()), "hello");
@@ -48,6 +49,7 @@ TEST(MemoryTest, CopiesOwnTheirBlockAndCompareByIdentity) {
     EXPECT_TRUE(original == original);
 
     Http::Response empty;
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is what is tested
     Http::Response emptyCopy(empty);
     EXPECT_EQ(emptyCopy.Size(), 0u);
     EXPECT_NE(emptyCopy.MemoryAddr(), nullptr);
@@ -90,6 +92,7 @@ TEST(RequestOwnershipTest, CopiesShareTheUserDataWhichIsReleasedOnce) {
     {
         Http::Request original(*copy);
         EXPECT_TRUE(original == *copy);
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is what is tested
         Http::Request second(original);
         Http::Request assigned(Http::URL(""), nullptr);
         assigned = second;

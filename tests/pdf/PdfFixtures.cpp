@@ -64,13 +64,14 @@ std::string ChineseFontPdf(int pages) {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "",
         Stream(content),
-        "<< /Type /Font /Subtype /Type0 /BaseFont /SimSun /Encoding /UniGB-UCS2-H /DescendantFonts [5 0 R] "
-        ">>",
-        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /SimSun "
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 >> /FontDescriptor 6 0 R /DW 1000 "
-        ">>",
-        "<< /Type /FontDescriptor /FontName /SimSun /Flags 6 /FontBBox [0 -141 996 855] /ItalicAngle 0 "
-        "/Ascent 859 /Descent -141 /CapHeight 859 /StemV 80 >>",
+        ("<< /Type /Font /Subtype /Type0 /BaseFont /SimSun /Encoding /UniGB-UCS2-H /DescendantFonts [5 0 R] "
+         ">>"),
+        ("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /SimSun "
+         "/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 >> /FontDescriptor 6 0 R /DW "
+         "1000 "
+         ">>"),
+        ("<< /Type /FontDescriptor /FontName /SimSun /Flags 6 /FontBBox [0 -141 996 855] /ItalicAngle 0 "
+         "/Ascent 859 /Descent -141 /CapHeight 859 /StemV 80 >>"),
     };
     std::string kids;
     for (int i = 0; i < pages; ++i) {

@@ -2,6 +2,7 @@
 // that must yield nothing without crashing or hanging.
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -35,7 +36,7 @@ struct LoopRecord {
 };
 
 int RunLoop(const fs::path& pdf, int fileIndex, const fs::path& work, LoopRecord& record,
-            PdfPageOptions options = {}) {
+            const PdfPageOptions& options = {}) {
     return ProcessPdf(
         pdf, fileIndex, work, options,
         [&](const PdfPage& page) {
@@ -236,7 +237,7 @@ TEST(PdfSignatureCheck, DecidesByTheFirstBytesNotTheName) {
     const std::string pdf = test::PagesPdf({PageSpec{}});
     const fs::path realPdf = folder.Write("真的 a.b.pdf", pdf);
     const fs::path pdfNamedJpg = folder.Write("scan.jpg", pdf);
-    const fs::path gifNamedPdf = folder.Write("picture.pdf", "GIF89a\x01\x00\x01\x00");
+    const fs::path gifNamedPdf = folder.Write("picture.pdf", std::string("GIF89a\x01\x00\x01\x00", 10));
     const fs::path tiny = folder.Write("tiny.pdf", "%PD");
     EXPECT_TRUE(HasPdfSignature(realPdf));
     EXPECT_TRUE(CanOpenPdf(realPdf));
@@ -354,7 +355,7 @@ TEST(ProcessPdfLoop, PageThatCannotBeSavedIsAFailureAndTheNextPagesFollow) {
 }
 
 int Dpi(const QImage& image) {
-    return static_cast<int>(image.dotsPerMeterX() * 0.0254 + 0.5);
+    return static_cast<int>(std::lround(image.dotsPerMeterX() * 0.0254));
 }
 
 TEST(ProcessPdfLoop, OcrPagesAre300DpiOrThePagePicturesOwnWithinTheBudget) {
@@ -491,11 +492,11 @@ TEST(ProcessPdfLoop, HostileFilesNeitherCrashNorHang) {
          1},
         {"form drawing itself",
          test::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
-                         "/Resources << /XObject << /X 5 0 R >> >> >>",
+                         ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                          "/Resources << /XObject << /X 5 0 R >> >> >>"),
                          "<< /Length 6 >>\nstream\n/X Do\nendstream",
-                         "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject "
-                         "<< /X 5 0 R >> >> /Length 6 >>\nstream\n/X Do\nendstream"}),
+                         ("<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject "
+                          "<< /X 5 0 R >> >> /Length 6 >>\nstream\n/X Do\nendstream")}),
          1},
     };
     TempFolder folder;

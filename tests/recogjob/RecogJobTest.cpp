@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -338,14 +339,14 @@ namespace nimbus {
 namespace {
 
 int Dpi(int dotsPerMeter) {
-    return static_cast<int>(dotsPerMeter * 0.0254 + 0.5);
+    return static_cast<int>(std::lround(dotsPerMeter * 0.0254));
 }
 
 QImage Picture(QImage::Format format, int dpi) {
     QImage image(64, 32, format);
     image.fill(Qt::white);
-    image.setDotsPerMeterX(dpi > 0 ? static_cast<int>(dpi / 0.0254 + 0.5) : 0);
-    image.setDotsPerMeterY(dpi > 0 ? static_cast<int>(dpi / 0.0254 + 0.5) : 0);
+    image.setDotsPerMeterX(dpi > 0 ? static_cast<int>(std::lround(dpi / 0.0254)) : 0);
+    image.setDotsPerMeterY(dpi > 0 ? static_cast<int>(std::lround(dpi / 0.0254)) : 0);
     return image;
 }
 

@@ -151,9 +151,9 @@ TEST(ReplyReader, ReadsObjectsAndReportsFailedTransfers) {
     // The reader only reads: the caller's response keeps its body.
     const std::string body = R"({"success":true,"result":{"status":true}})";
     Http::Response good;
-    char* block = static_cast<char*>(std::malloc(body.size()));
+    char* block = static_cast<char*>(std::malloc(body.size() + 1));
     ASSERT_NE(block, nullptr);
-    std::memcpy(block, body.data(), body.size());
+    std::memcpy(block, body.c_str(), body.size() + 1);
     std::free(good.MemoryAddr());
     good.MemoryAddr(block);
     good.Size(static_cast<std::uint32_t>(body.size()));

@@ -127,12 +127,9 @@ struct LoginStandin::Script {
         result["status"] = true;
         result["user_id"] = account.userId;
         result["error_msg"] = "";
-        if (outcome == Outcome::Success) {
-            if (binding) {
-                account.phone = request.Value("phone");
-            } else if (account.phone.empty()) {
-                account.phone = request.Value("phone");  // logged in by this phone
-            }
+        // Binding sets the phone; a login by phone sets it only when the account had none.
+        if (outcome == Outcome::Success && (binding || account.phone.empty())) {
+            account.phone = request.Value("phone");
         }
         return Answer(outcome, result, "");
     }

@@ -60,6 +60,7 @@ Outcome RunTool(const TempFolder& folder, const std::vector<std::string>& args,
     std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(all.size() + 1);
     for (std::string& arg : all) {
         argv.push_back(arg.data());
     }

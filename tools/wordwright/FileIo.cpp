@@ -8,30 +8,11 @@
 #include <cstring>
 #include <system_error>
 
+#include "tools/wordwright/UniqueHandle.h"
+
 namespace nimbus::wordwright {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    ~FileDescriptor() { Close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const noexcept { return fd_; }
-    // The result of close(2), which can report a failed write-back.
-    int Close() noexcept {
-        int result = 0;
-        if (fd_ >= 0) {
-            result = ::close(fd_);
-            fd_ = -1;
-        }
-        return result;
-    }
-
-private:
-    int fd_;
-};
 
 std::string Reason(int code) {
     return std::strerror(code);
@@ -65,7 +46,7 @@ mode_t NewFileMode() {
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::string& error) {
     // Opened without waiting, so a FIFO or a device cannot block the open; only a regular
     // file is then read, in the ordinary blocking way.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.Get() < 0) {
         error = Reason(errno);
         return false;
@@ -128,7 +109,7 @@ bool ReplaceFile(const std::filesystem::path& target, const std::string& bytes, 
     hidden += path.filename().string();
     hidden += ".XXXXXX";
     std::string temporary = (folder / hidden).string();
-    FileDescriptor fd(::mkstemp(temporary.data()));
+    UniqueFd fd(::mkstemp(temporary.data()));
     if (fd.Get() < 0) {
         error = "cannot create a file in the folder: " + Reason(errno);
         return false;
@@ -149,7 +130,7 @@ bool ReplaceFile(const std::filesystem::path& target, const std::string& bytes, 
     if (::fsync(fd.Get()) != 0) {
         return fail("cannot flush to disk");
     }
-    if (fd.Close() != 0) {
+    if (!fd.Close()) {
         const int code = errno;
         ::unlink(temporary.c_str());
         error = "cannot write: " + Reason(code);
@@ -162,7 +143,7 @@ bool ReplaceFile(const std::filesystem::path& target, const std::string& bytes, 
         return false;
     }
     // Make the rename itself durable; a folder that cannot be synced changes nothing above.
-    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.Get() >= 0) {
         ::fsync(directory.Get());
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/wordwright/TextLines.h"
+#include "tools/wordwright/UniqueHandle.h"
 
 namespace nimbus::wordwright {
 
@@ -149,28 +150,24 @@ class CodePageDecoder {
 public:
     explicit CodePageDecoder(long codePage) {
         const std::string name = codePage == 936 ? "CP936" : "CP" + std::to_string(codePage);
-        handle_ = iconv_open("UTF-8", name.c_str());
-        if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-            handle_ = iconv_open("UTF-8", "CP1252");
+        iconv_t handle = iconv_open("UTF-8", name.c_str());
+        if (handle == kNoConverter) {
+            handle = iconv_open("UTF-8", "CP1252");
+        }
+        if (handle != kNoConverter) {
+            handle_.reset(handle);
         }
     }
-    ~CodePageDecoder() {
-        if (handle_ != reinterpret_cast<iconv_t>(-1)) {
-            iconv_close(handle_);
-        }
-    }
-    CodePageDecoder(const CodePageDecoder&) = delete;
-    CodePageDecoder& operator=(const CodePageDecoder&) = delete;
 
     void Decode(const std::string& bytes, std::string& out) {
         if (bytes.empty()) {
             return;
         }
-        if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+        if (handle_ == nullptr) {
             out += bytes;
             return;
         }
-        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        iconv(handle_.get(), nullptr, nullptr, nullptr, nullptr);
         std::string input = bytes;
         char* in = input.data();
         size_t inLeft = input.size();
@@ -178,7 +175,7 @@ public:
             char buffer[256];
             char* outPtr = buffer;
             size_t outLeft = sizeof buffer;
-            const size_t result = iconv(handle_, &in, &inLeft, &outPtr, &outLeft);
+            const size_t result = iconv(handle_.get(), &in, &inLeft, &outPtr, &outLeft);
             out.append(buffer, static_cast<size_t>(outPtr - buffer));
             if (result == static_cast<size_t>(-1) && errno != E2BIG) {
                 AppendUtf8(out, 0xFFFD);
@@ -189,7 +186,9 @@ public:
     }
 
 private:
-    iconv_t handle_ = reinterpret_cast<iconv_t>(-1);
+    // iconv_open's "no converter" is (iconv_t)-1, never held.
+    static inline const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+    UniqueHandle<void, iconv_close> handle_;
 };
 
 const std::set<std::string_view>& SkippedDestinations() {

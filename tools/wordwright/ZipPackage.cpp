@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/wordwright/UniqueHandle.h"
+
 namespace nimbus::wordwright {
 
 namespace {
@@ -23,68 +25,20 @@ private:
     zip_error_t error_;
 };
 
-// An archive that is thrown away unless Close() wrote it.
-class ArchiveHolder {
-public:
-    explicit ArchiveHolder(zip_t* archive) noexcept : archive_(archive) {}
-    ~ArchiveHolder() {
-        if (archive_ != nullptr) {
-            zip_discard(archive_);
-        }
-    }
-    ArchiveHolder(const ArchiveHolder&) = delete;
-    ArchiveHolder& operator=(const ArchiveHolder&) = delete;
-    zip_t* Get() const noexcept { return archive_; }
-    bool Close(std::string& error) {
-        if (zip_close(archive_) != 0) {
-            error = zip_strerror(archive_);
-            return false;
-        }
-        archive_ = nullptr;
-        return true;
-    }
+// An archive is thrown away unless CloseArchive wrote it.
+using ArchiveHolder = UniqueHandle<zip_t, zip_discard>;
+using SourceHolder = UniqueHandle<zip_source_t, zip_source_free>;
+using FileHolder = UniqueHandle<zip_file_t, zip_fclose>;
 
-private:
-    zip_t* archive_;
-};
-
-class SourceHolder {
-public:
-    explicit SourceHolder(zip_source_t* source) noexcept : source_(source) {}
-    ~SourceHolder() {
-        if (source_ != nullptr) {
-            zip_source_free(source_);
-        }
+// Writes the archive out; on failure it stays open and is discarded by its holder.
+bool CloseArchive(ArchiveHolder& archive, std::string& error) {
+    if (zip_close(archive.get()) != 0) {
+        error = zip_strerror(archive.get());
+        return false;
     }
-    SourceHolder(const SourceHolder&) = delete;
-    SourceHolder& operator=(const SourceHolder&) = delete;
-    zip_source_t* Get() const noexcept { return source_; }
-    // The archive opened on the source now owns it.
-    zip_source_t* Release() noexcept {
-        zip_source_t* source = source_;
-        source_ = nullptr;
-        return source;
-    }
-
-private:
-    zip_source_t* source_;
-};
-
-class FileHolder {
-public:
-    explicit FileHolder(zip_file_t* file) noexcept : file_(file) {}
-    ~FileHolder() {
-        if (file_ != nullptr) {
-            zip_fclose(file_);
-        }
-    }
-    FileHolder(const FileHolder&) = delete;
-    FileHolder& operator=(const FileHolder&) = delete;
-    zip_file_t* Get() const noexcept { return file_; }
-
-private:
-    zip_file_t* file_;
-};
+    static_cast<void>(archive.release());  // zip_close freed it
+    return true;
+}
 
 constexpr zip_uint64_t kFirstRead = 64 * 1024;
 
@@ -101,7 +55,7 @@ bool ReadEntry(zip_t* archive, zip_uint64_t index, ZipEntry& entry, std::string&
         return true;
     }
     FileHolder file(zip_fopen_index(archive, index, 0));
-    if (file.Get() == nullptr) {
+    if (file.get() == nullptr) {
         error = "part " + entry.name + ": " + zip_strerror(archive);
         return false;
     }
@@ -114,7 +68,7 @@ bool ReadEntry(zip_t* archive, zip_uint64_t index, ZipEntry& entry, std::string&
             entry.data.resize(static_cast<size_t>(
                 std::min<zip_uint64_t>(stat.size, std::max<zip_uint64_t>(done * 2, kFirstRead))));
         }
-        const zip_int64_t got = zip_fread(file.Get(), entry.data.data() + done, entry.data.size() - done);
+        const zip_int64_t got = zip_fread(file.get(), entry.data.data() + done, entry.data.size() - done);
         if (got <= 0) {
             entry.data.clear();
             error = "part " + entry.name + " is damaged";
@@ -124,7 +78,7 @@ bool ReadEntry(zip_t* archive, zip_uint64_t index, ZipEntry& entry, std::string&
     }
     // Reading on to the end is what makes libzip compare the checksum.
     char extra = 0;
-    if (zip_fread(file.Get(), &extra, 1) != 0) {
+    if (zip_fread(file.get(), &extra, 1) != 0) {
         error = "part " + entry.name + " is damaged";
         return false;
     }
@@ -138,19 +92,19 @@ bool ReadZip(const std::string& bytes, std::vector<ZipEntry>& entries, std::stri
     entries.clear();
     ErrorHolder zipError;
     SourceHolder source(zip_source_buffer_create(bytes.data(), bytes.size(), 0, zipError.Get()));
-    if (source.Get() == nullptr) {
+    if (source.get() == nullptr) {
         error = zipError.Text();
         return false;
     }
-    ArchiveHolder archive(zip_open_from_source(source.Get(), ZIP_RDONLY, zipError.Get()));
-    if (archive.Get() == nullptr) {
+    ArchiveHolder archive(zip_open_from_source(source.get(), ZIP_RDONLY, zipError.Get()));
+    if (archive.get() == nullptr) {
         error = "not a zip package (" + zipError.Text() + ")";
         return false;
     }
-    source.Release();
-    const zip_int64_t count = zip_get_num_entries(archive.Get(), 0);
+    static_cast<void>(source.release());  // the archive opened on the source now owns it
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0) {
-        error = zip_strerror(archive.Get());
+        error = zip_strerror(archive.get());
         return false;
     }
     // The sizes the archive announces, summed before anything is unpacked; reading a part
@@ -159,9 +113,9 @@ bool ReadZip(const std::string& bytes, std::vector<ZipEntry>& entries, std::stri
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(archive.Get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
+        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
             (stat.valid & ZIP_STAT_SIZE) == 0) {
-            error = zip_strerror(archive.Get());
+            error = zip_strerror(archive.get());
             return false;
         }
         total += std::min<zip_uint64_t>(stat.size, limit + 1);
@@ -172,7 +126,7 @@ bool ReadZip(const std::string& bytes, std::vector<ZipEntry>& entries, std::stri
     }
     entries.resize(static_cast<size_t>(count));
     for (zip_int64_t i = 0; i < count; ++i) {
-        if (!ReadEntry(archive.Get(), static_cast<zip_uint64_t>(i), entries[static_cast<size_t>(i)], error)) {
+        if (!ReadEntry(archive.get(), static_cast<zip_uint64_t>(i), entries[static_cast<size_t>(i)], error)) {
             entries.clear();
             return false;
         }
@@ -183,56 +137,56 @@ bool ReadZip(const std::string& bytes, std::vector<ZipEntry>& entries, std::stri
 bool WriteZip(const std::vector<ZipEntry>& entries, std::string& bytes, std::string& error) {
     ErrorHolder zipError;
     SourceHolder source(zip_source_buffer_create(nullptr, 0, 0, zipError.Get()));
-    if (source.Get() == nullptr) {
+    if (source.get() == nullptr) {
         error = zipError.Text();
         return false;
     }
     {
-        ArchiveHolder archive(zip_open_from_source(source.Get(), ZIP_TRUNCATE, zipError.Get()));
-        if (archive.Get() == nullptr) {
+        ArchiveHolder archive(zip_open_from_source(source.get(), ZIP_TRUNCATE, zipError.Get()));
+        if (archive.get() == nullptr) {
             error = zipError.Text();
             return false;
         }
         // The archive took over our reference; keep one of our own, since zip_close writes
         // the finished package into this source and we read it from there.
-        zip_source_keep(source.Get());
+        zip_source_keep(source.get());
         for (const ZipEntry& entry : entries) {
             if (!entry.name.empty() && entry.name.back() == '/') {
-                if (zip_dir_add(archive.Get(), entry.name.c_str(), ZIP_FL_ENC_UTF_8) < 0) {
-                    error = zip_strerror(archive.Get());
+                if (zip_dir_add(archive.get(), entry.name.c_str(), ZIP_FL_ENC_UTF_8) < 0) {
+                    error = zip_strerror(archive.get());
                     return false;
                 }
                 continue;
             }
-            zip_source_t* data = zip_source_buffer(archive.Get(), entry.data.data(), entry.data.size(), 0);
+            SourceHolder data(zip_source_buffer(archive.get(), entry.data.data(), entry.data.size(), 0));
             if (data == nullptr) {
-                error = zip_strerror(archive.Get());
+                error = zip_strerror(archive.get());
                 return false;
             }
-            if (zip_file_add(archive.Get(), entry.name.c_str(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) <
-                0) {
-                zip_source_free(data);
-                error = zip_strerror(archive.Get());
+            if (zip_file_add(archive.get(), entry.name.c_str(), data.get(),
+                             ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+                error = zip_strerror(archive.get());
                 return false;
             }
+            static_cast<void>(data.release());  // the archive owns the added part's data now
         }
-        if (!archive.Close(error)) {
+        if (!CloseArchive(archive, error)) {
             return false;
         }
     }
-    if (zip_source_is_deleted(source.Get()) || zip_source_open(source.Get()) != 0) {
+    if (zip_source_is_deleted(source.get()) || zip_source_open(source.get()) != 0) {
         error = "cannot read back the package";
         return false;
     }
     bool read = false;
-    if (zip_source_seek(source.Get(), 0, SEEK_END) == 0) {
-        const zip_int64_t size = zip_source_tell(source.Get());
-        if (size >= 0 && zip_source_seek(source.Get(), 0, SEEK_SET) == 0) {
+    if (zip_source_seek(source.get(), 0, SEEK_END) == 0) {
+        const zip_int64_t size = zip_source_tell(source.get());
+        if (size >= 0 && zip_source_seek(source.get(), 0, SEEK_SET) == 0) {
             bytes.resize(static_cast<size_t>(size));
-            read = zip_source_read(source.Get(), bytes.data(), static_cast<zip_uint64_t>(size)) == size;
+            read = zip_source_read(source.get(), bytes.data(), static_cast<zip_uint64_t>(size)) == size;
         }
     }
-    zip_source_close(source.Get());
+    zip_source_close(source.get());
     if (!read) {
         error = "cannot read back the package";
     }

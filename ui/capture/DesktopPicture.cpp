@@ -170,7 +170,7 @@ fs::path CaptureFolder() {
         return {};
     }
     // A "~nimbOCR" folder: left-overs go with the work folders at the next start.
-    const fs::path folder = privateTemp / "~nimbOCR-capture";
+    fs::path folder = privateTemp / "~nimbOCR-capture";
     std::error_code error;
     fs::create_directory(folder, error);
     if (!fs::is_directory(fs::symlink_status(folder, error))) {
@@ -205,7 +205,7 @@ fs::path SaveRegion(const QImage& desktop, const QRect& pixels, const fs::path& 
             name.append("-").append(std::to_string(n));
         }
         name.append(".jpg");
-        const fs::path file = folder / name;
+        fs::path file = folder / name;
         // Created new and private: never over a file or a link that is already there.
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {

@@ -21,8 +21,9 @@ bool MakeRoundAvatar(const std::filesystem::path& source, const std::filesystem:
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         // The picture as the circle's texture, shifted so its centre fills the circle.
         QBrush texture(picture);
-        texture.setTransform(
-            QTransform::fromTranslate(-((picture.width() - side) / 2), -((picture.height() - side) / 2)));
+        const int left = (picture.width() - side) / 2;
+        const int top = (picture.height() - side) / 2;
+        texture.setTransform(QTransform::fromTranslate(-left, -top));
         painter.setPen(Qt::NoPen);
         painter.setBrush(texture);
         painter.drawEllipse(0, 0, side, side);
