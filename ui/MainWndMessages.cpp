@@ -7,6 +7,7 @@
 
 #include "account/User.h"
 #include "platform/BuiltinSettings.h"
+#include "platform/Json.h"
 #include "platform/Messages.h"
 #include "platform/StringUtil.h"
 #include "platform/skin/ControlText.h"
@@ -36,7 +37,8 @@ bool GoodReply(const platform::PostedMessage& message, Json::Value& reply, bool*
     if (readable) {
         *readable = read;
     }
-    return read && reply.isObject() && reply["success"].isBool() && reply["success"].asBool();
+    return read && reply.isObject() && JsonMember(reply, "success").isBool() &&
+           JsonMember(reply, "success").asBool();
 }
 
 }  // namespace
@@ -130,9 +132,9 @@ void CMainWnd::OnUserInfoReply(const platform::PostedMessage& message) {
     Json::Value reply;
     auto user = User::GetInstance();
     if (GoodReply(message, reply)) {
-        const Json::Value& result = reply["result"];
+        const Json::Value& result = JsonMember(reply, "result");
         user->ApplyUserInfo(result);
-        const std::string photo = JsonText(result["photo"]);
+        const std::string photo = JsonText(JsonMember(result, "photo"));
         if (!photo.empty()) {
             service::Download(Handle(), 1, photo, "_ocrwximage.png", service::kNoProgressMessage);
         } else {
@@ -198,7 +200,7 @@ void CMainWnd::OnLoginStatusReply(const platform::PostedMessage& message) {
         return;
     }
     auto user = User::GetInstance();
-    if (user->OpenKeyDiffers(JsonText(reply["open_key"]))) {
+    if (user->OpenKeyDiffers(JsonText(JsonMember(reply, "open_key")))) {
         user->ClearUserData();
         UpdateAccountDisplay(false);
         ShowMessage(L"账户在其它设备登录，请重新登录！");

@@ -4,6 +4,7 @@
 
 #include "account/User.h"
 #include "account/Validators.h"
+#include "platform/Json.h"
 #include "platform/StringUtil.h"
 
 namespace nimbus {
@@ -20,25 +21,25 @@ std::wstring Resend(int seconds) {
 namespace {
 
 bool Succeeded(const Json::Value& reply) {
-    return reply.isObject() && reply["success"].isBool() && reply["success"].asBool();
+    return reply.isObject() && JsonMember(reply, "success").isBool() && JsonMember(reply, "success").asBool();
 }
 
 // The "result" object of a reply, or null when there is none.
 const Json::Value& ResultOf(const Json::Value& reply) {
     static const Json::Value none;
-    if (!reply.isObject() || !reply["result"].isObject()) {
+    if (!reply.isObject() || !JsonMember(reply, "result").isObject()) {
         return none;
     }
-    return reply["result"];
+    return JsonMember(reply, "result");
 }
 
 bool StatusTrue(const Json::Value& reply) {
-    const Json::Value& status = ResultOf(reply)["status"];
+    const Json::Value& status = JsonMember(ResultOf(reply), "status");
     return status.isBool() && status.asBool();
 }
 
 std::wstring ErrorMessage(const Json::Value& reply) {
-    const Json::Value& message = ResultOf(reply)["error_msg"];
+    const Json::Value& message = JsonMember(ResultOf(reply), "error_msg");
     return message.isString() ? Utf8ToWide(message.asString()) : std::wstring();
 }
 
@@ -100,11 +101,11 @@ void LoginFlow::OnQrCodeReply(const Json::Value& reply) {
     if (!Succeeded(reply) || screen_.loggedIn || mode_ == kBindingPhone) {
         return;
     }
-    const Json::Value& address = reply["result"];
+    const Json::Value& address = JsonMember(reply, "result");
     if (!address.isString() || address.asString().empty()) {
         return;  // nothing to show: the fetching text stays, refreshing asks again
     }
-    qrGuid_ = JsonText(reply["guid"]);
+    qrGuid_ = JsonText(JsonMember(reply, "guid"));
     requests_.QrPicture(address.asString(), "loginqrcode" + std::to_string(now_()) + ".png");
 }
 
@@ -130,10 +131,10 @@ void LoginFlow::OnQrPollReply(const Json::Value& reply) {
         return;
     }
     const Json::Value& result = ResultOf(reply);
-    if (!result["status"].isString() || result["status"].asString() != "success") {
+    if (!JsonMember(result, "status").isString() || JsonMember(result, "status").asString() != "success") {
         return;  // not scanned yet: polling goes on
     }
-    const std::string userId = JsonText(result["user_id"]);
+    const std::string userId = JsonText(JsonMember(result, "user_id"));
     if (userId.empty()) {
         // Logged in as nobody: nothing to store, so the code must be scanned again.
         timers_.Stop(kQrTimer);
@@ -143,7 +144,7 @@ void LoginFlow::OnQrPollReply(const Json::Value& reply) {
     }
     user_.SetUid(userId);
     timers_.Stop(kQrTimer);
-    const Json::Value& phone = result["phone"];
+    const Json::Value& phone = JsonMember(result, "phone");
     if (phone.isNull() && user_.BindingPhone()) {
         mode_ = kBindingPhone;
         screen_.page = 1;
@@ -256,7 +257,7 @@ void LoginFlow::SendCheck(const std::wstring& phone, const std::wstring& code, b
 void LoginFlow::OnLoginReply(const Json::Value& reply) {
     loginWaiting_ = 0;
     if (Succeeded(reply) && StatusTrue(reply)) {
-        const std::string userId = JsonText(ResultOf(reply)["user_id"]);
+        const std::string userId = JsonText(JsonMember(ResultOf(reply), "user_id"));
         if (!userId.empty()) {
             user_.SetUid(userId);
             LoggedIn();
@@ -275,7 +276,7 @@ void LoginFlow::OnBindReply(const Json::Value& reply) {
     if (Succeeded(reply) && StatusTrue(reply)) {
         // The account is the one that just logged in by QR code; a reply naming it again
         // replaces the stored id.
-        const std::string userId = JsonText(ResultOf(reply)["user_id"]);
+        const std::string userId = JsonText(JsonMember(ResultOf(reply), "user_id"));
         if (!userId.empty()) {
             user_.SetUid(userId);
         }
