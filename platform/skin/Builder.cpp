@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -137,6 +138,41 @@ Qt::Alignment AlignmentOf(const Element& e, Qt::Alignment fallback) {
                                                                                      : Qt::AlignVCenter);
     }
     return align;
+}
+
+// An option shown as a tab with its picture over its text (the main window's modes): the
+// picture placed by `dest`, the text starting below it (`textpadding`'s top). A checkable
+// tool button with its text under its icon shows exactly that, in any width its layout gives.
+bool IsIconAboveText(const Element& e) {
+    const ImageDesc normal = ParseImageDesc(e.Attr("normalimage"));
+    return !e.Attr("text").isEmpty() && !normal.IsEmpty() && !normal.dest.isNull() &&
+           ParseMargins(e.Attr("textpadding")).top() > normal.dest.bottom();
+}
+
+// The tab's picture in every state, at 100 % and 200 %, from the image cache.
+QIcon TabIcon(const Element& e) {
+    QIcon icon;
+    const struct {
+        const char* attr;
+        QIcon::Mode mode;
+        QIcon::State state;
+    } states[] = {{"normalimage", QIcon::Normal, QIcon::Off},
+                  {"hotimage", QIcon::Active, QIcon::Off},
+                  {"selectedimage", QIcon::Normal, QIcon::On},
+                  {"selectedhotimage", QIcon::Active, QIcon::On}};
+    for (const auto& state : states) {
+        const ImageDesc image = ParseImageDesc(e.Attr(state.attr));
+        if (image.IsEmpty()) {
+            continue;
+        }
+        for (const qreal ratio : {1.0, 2.0}) {
+            const QPixmap pixmap = ImageCache::Instance().Get(image.file, ratio);
+            if (!pixmap.isNull()) {
+                icon.addPixmap(pixmap, state.mode, state.state);
+            }
+        }
+    }
+    return icon;
 }
 
 bool IsWindowButton(const QString& name) {
@@ -446,7 +482,16 @@ private:
             }
         } else if (is("Option") || is("CheckBox")) {
             e.kind = Kind::Option;
-            if (is("Option") && !e.Attr("group").isEmpty()) {
+            if (is("Option") && !e.Attr("group").isEmpty() && IsIconAboveText(e)) {
+                auto* tab = new QToolButton(into);
+                tab->setCheckable(true);
+                tab->setAutoRaise(true);
+                tab->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+                tab->setIcon(TabIcon(e));
+                tab->setIconSize(ParseImageDesc(e.Attr("normalimage")).dest.size());
+                tab->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+                e.widget = tab;
+            } else if (is("Option") && !e.Attr("group").isEmpty()) {
                 auto* radio = new QRadioButton(into);
                 radio->setAutoExclusive(false);
                 e.widget = radio;
@@ -829,6 +874,17 @@ private:
                          .arg(align == QLatin1String("center") ? QStringLiteral("center") : align));
         }
 
+        if (option && qobject_cast<QToolButton*>(e.widget)) {
+            // A tab: its icon carries the pictures; the top padding places the icon where `dest`
+            // says and the text follows under it.
+            const QRect dest = ParseImageDesc(e.Attr("normalimage")).dest;
+            look.Add(
+                QString(),
+                QStringLiteral("border: none; padding: %1px 0px 0px 0px").arg(std::max(0, dest.top() - 2)));
+            look.Add(QStringLiteral(":focus"),
+                     QStringLiteral("background-color: rgba(47,123,245,28); border-radius: 3px"));
+            return;
+        }
         ImageDesc normal = ParseImageDesc(e.Attr("normalimage"));
         // An option whose image sits at its left with the text beside it shows that image as
         // its indicator; any other image covers the whole control.

@@ -193,6 +193,40 @@ TEST(Builder, ContainersWithScrollBarsScrollWhatDoesNotFit) {
     EXPECT_NE(FindControlIn(area, L"last"), nullptr);
 }
 
+// An option whose picture sits above its text (the main window's modes) is a tab: a checkable
+// tool button with its text under its icon, whatever width its column gives it, one choice in
+// its group, its picture changing with its state.
+TEST(Builder, OptionsWithTheirPictureAboveTheirTextAreTabs) {
+    std::unique_ptr<QWidget> column(Builder::CreateFromText(
+        "<VerticalLayout width=\"94\">"
+        "<Option name=\"first\" group=\"mode\" text=\"图片识别\" height=\"82\" selected=\"true\" "
+        "textpadding=\"0,48,0,0\" normalimage=\"file='Main\\mode_pic.png' dest='32,14,62,44'\" "
+        "selectedimage=\"file='Main\\mode_pic_sel.png' dest='32,14,62,44'\"/>"
+        "<Option name=\"second\" group=\"mode\" text=\"截图识别\" height=\"82\" "
+        "textpadding=\"0,48,0,0\" normalimage=\"file='Main\\mode_scr.png' dest='32,14,62,44'\" "
+        "selectedimage=\"file='Main\\mode_scr_sel.png' dest='32,14,62,44'\"/>"
+        "<Option name=\"beside\" group=\"other\" text=\"TXT\" textpadding=\"20,0,0,0\" "
+        "normalimage=\"file='SetAttrWnd\\radio.png' dest='0,4,14,18'\"/>"
+        "</VerticalLayout>"));
+    ASSERT_NE(column, nullptr);
+    auto* first = qobject_cast<QToolButton*>(FindControlIn(column.get(), L"first"));
+    auto* second = qobject_cast<QToolButton*>(FindControlIn(column.get(), L"second"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    EXPECT_EQ(first->iconSize(), QSize(31, 31));
+    EXPECT_EQ(TextOf(first), L"图片识别");
+    EXPECT_FALSE(first->icon().isNull());
+    const QImage off = first->icon().pixmap(QSize(31, 31), QIcon::Normal, QIcon::Off).toImage();
+    const QImage on = first->icon().pixmap(QSize(31, 31), QIcon::Normal, QIcon::On).toImage();
+    EXPECT_NE(off, on) << "the selected picture differs";
+    EXPECT_TRUE(IsSelected(first));
+    Select(second);
+    EXPECT_TRUE(IsSelected(second));
+    EXPECT_FALSE(IsSelected(first)) << "one group, one choice";
+    EXPECT_NE(qobject_cast<QRadioButton*>(FindControlIn(column.get(), L"beside")), nullptr)
+        << "a picture beside the text stays an option's indicator";
+}
+
 // Boxes draw their colours and labels take theirs from the palette: a style sheet on either
 // would put every control inside through Qt's slow style sheet style.
 TEST(Builder, BoxesAndLabelsShowTheirColoursWithoutAStyleSheet) {
