@@ -213,11 +213,11 @@ TEST(Builder, OptionsWithTheirPictureAboveTheirTextAreTabs) {
     auto* second = qobject_cast<QToolButton*>(FindControlIn(column.get(), L"second"));
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-    EXPECT_EQ(first->iconSize(), QSize(31, 31));
+    EXPECT_EQ(first->iconSize(), QSize(30, 30));
     EXPECT_EQ(TextOf(first), L"图片识别");
     EXPECT_FALSE(first->icon().isNull());
-    const QImage off = first->icon().pixmap(QSize(31, 31), QIcon::Normal, QIcon::Off).toImage();
-    const QImage on = first->icon().pixmap(QSize(31, 31), QIcon::Normal, QIcon::On).toImage();
+    const QImage off = first->icon().pixmap(QSize(30, 30), QIcon::Normal, QIcon::Off).toImage();
+    const QImage on = first->icon().pixmap(QSize(30, 30), QIcon::Normal, QIcon::On).toImage();
     EXPECT_NE(off, on) << "the selected picture differs";
     EXPECT_TRUE(IsSelected(first));
     Select(second);
