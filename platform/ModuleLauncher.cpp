@@ -1,0 +1,66 @@
+#include "platform/ModuleLauncher.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace nimbus {
+
+namespace {
+
+// The folder of this program, from the kernel's link (argv[0] may be a bare name).
+std::string ProgramFolder() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        return ".";
+    }
+    std::string folder(path, static_cast<std::size_t>(length));
+    const std::size_t slash = folder.rfind('/');
+    return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+}
+
+}  // namespace
+
+void LimitOpenMpThreadsBeforeLoading() {
+    if (std::getenv("OMP_THREAD_LIMIT") != nullptr || std::getenv("OMP_NUM_THREADS") != nullptr) {
+        return;
+    }
+    setenv("OMP_THREAD_LIMIT", "1", 0);
+}
+
+int RunProgramModule(const char* program, const char* what, const char* moduleName, const char* entryName,
+                     const char* helperFolder, int argc, char** argv) {
+    using Entry = int (*)(int, char**);
+    const std::string folder = ProgramFolder();
+    // Beside the program in the build folder; among the private helpers once installed.
+    const std::string candidates[] = {folder + "/" + moduleName,
+                                      folder + "/" + helperFolder + "/" + moduleName};
+    std::string why;
+    for (const std::string& candidate : candidates) {
+        // Never unloaded: the module's libraries stay until the process ends.
+        void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            const char* error = dlerror();
+            if (why.empty() && access(candidate.c_str(), F_OK) == 0 && error != nullptr) {
+                why = error;  // the module is there but does not load: the more useful message
+            }
+            continue;
+        }
+        auto entry = reinterpret_cast<Entry>(dlsym(module, entryName));
+        if (entry == nullptr) {
+            std::fprintf(stderr, "%s: %s has no entry point %s\n", program, candidate.c_str(), entryName);
+            return 2;
+        }
+        return entry(argc, argv);
+    }
+    std::fprintf(stderr, "%s: cannot load %s (%s): %s\n", program, what, moduleName,
+                 why.empty() ? "not found beside the program or among its helpers" : why.c_str());
+    return 2;
+}
+
+}  // namespace nimbus

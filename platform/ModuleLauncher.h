@@ -1,0 +1,27 @@
+#pragma once
+// What the two small front programs (nimbus-ocr, nimbus-ocr-cli) share: they keep the embedded
+// engine's OpenMP to one thread and then load the module that holds the real program, so every
+// heavy library is loaded once, with the limit already in place. This file is compiled into
+// each front program on its own; it uses nothing but the C library.
+//
+// The embedded engine parallelises with OpenMP. Left alone, OpenMP starts a thread per core
+// and, on a busy machine, spends more time waiting for its threads than it saves; it also
+// fights the rest of the program (and the other pages' engines) for the cores.
+// OMP_THREAD_LIMIT=1 keeps it to the calling thread, but the OpenMP runtime reads the
+// variable only once, when it is loaded; and a variable set from inside a program is lost
+// again when the C library starts up, so it must be set before the runtime is loaded later.
+
+namespace nimbus {
+
+// Sets OMP_THREAD_LIMIT=1 unless the user set OMP_THREAD_LIMIT or OMP_NUM_THREADS. Call it
+// before loading anything that brings in the OpenMP runtime.
+void LimitOpenMpThreadsBeforeLoading();
+
+// Loads `moduleName` from beside the program (a build folder) or from the private helpers'
+// folder (`helperFolder`, relative to the program's folder, once installed), and returns
+// what its `entryName(argc, argv)` returns. When it cannot, says why on standard error, as
+// `program` about `what`, and returns 2.
+int RunProgramModule(const char* program, const char* what, const char* moduleName, const char* entryName,
+                     const char* helperFolder, int argc, char** argv);
+
+}  // namespace nimbus
