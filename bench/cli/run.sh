@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Ten generated pages through nimbus-ocr-cli in one process, against ONE tesseract process
-# over the same pages (it reads a file listing them) with the same languages and OpenMP kept
+# over the same pages, once with short pages and once with full ones (it reads a file listing them) with the same languages and OpenMP kept
 # to one thread, as our engine runs: the fairest and strongest reference. The two run in
 # pairs, repeated; the ratio ours / tesseract of each pair is taken and its minimum, median
 # and maximum are printed (goal: median at most 0.6), with the character accuracy of both on
@@ -30,41 +30,56 @@ texts=(
   "请妥善保管您的账户和密码。|Please keep your account and password safe."
   "第十页：感谢您的阅读。|Page ten: thank you for reading."
 )
-pages=()
+# Two sets of ten pages: "short" pages of two lines each, where the engines' start-up (the
+# same for both sides, paid once per process) is most of the time, and "full" pages of twenty
+# lines each, closer to a scanned document, where recognition is.
 for i in "${!texts[@]}"; do
   printf '%s\n' "${texts[$i]}" | tr '|' '\n' > "$work/page$i.txt"
   "$build/bin/nimbus-make-sample" "$work/page$i.png" "$work/page$i.txt"
-  pages+=("$work/page$i.png")
+  for j in $(seq 0 9); do
+    printf '%s\n' "${texts[$(((i + j) % 10))]}" | tr '|' '\n'
+  done > "$work/full$i.txt"
+  "$build/bin/nimbus-make-sample" "$work/full$i.png" "$work/full$i.txt"
 done
-
-printf '%s\n' "${pages[@]}" > "$work/pages.list"
+list() { for i in "${!texts[@]}"; do echo "$work/$1$i.png"; done; }
+list page > "$work/page.list"
+list full > "$work/full.list"
 
 export QT_QPA_PLATFORM=offscreen HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" TMPDIR="$work"
 mkdir -p "$HOME"
 
 now() { date +%s%N; }
-ours() { "$build/bin/nimbus-ocr-cli" --engine local --format txt --out "$work/out" --quiet "${pages[@]}" > "$work/ours.txt"; }
-theirs() { OMP_THREAD_LIMIT=1 tesseract "$work/pages.list" stdout -l chi_sim+eng 2>/dev/null > "$work/theirs.txt"; }
+# ours SET / theirs SET: the ten pages of SET ("page" or "full") through each program.
+ours() { mapfile -t files < "$work/$1.list"
+  "$build/bin/nimbus-ocr-cli" --engine local --format txt --out "$work/out" --quiet "${files[@]}" > "$work/ours-$1.txt"; }
+theirs() { OMP_THREAD_LIMIT=1 tesseract "$work/$1.list" stdout -l chi_sim+eng 2>/dev/null > "$work/theirs-$1.txt"; }
 ours_help() { "$build/bin/nimbus-ocr-cli" --help >/dev/null; }
 their_version() { tesseract --version >/dev/null 2>&1; }
+# Start-up alone: one short page each.
+ours_one() { "$build/bin/nimbus-ocr-cli" --engine local --format txt --out "$work/out" --quiet "$work/page0.png" >/dev/null; }
+theirs_one() { OMP_THREAD_LIMIT=1 tesseract "$work/page0.png" stdout -l chi_sim+eng >/dev/null 2>&1; }
 
 # One warm-up of each (page cache, language data), then pairs in alternating order.
-ours; theirs
+ours page; theirs page
 : > "$work/times"
-for i in $(seq 1 "$pairs"); do
-  if (( i % 2 )); then
-    a=$(now); ours; b=$(now); theirs; c=$(now); echo "run $((b - a)) $((c - b))" >> "$work/times"
+pair() {  # pair KIND OURS-COMMAND THEIR-COMMAND ROUND
+  local kind=$1 mine=$2 reference=$3 a b c
+  if (( $4 % 2 )); then
+    a=$(now); $mine; b=$(now); $reference; c=$(now); echo "$kind $((b - a)) $((c - b))" >> "$work/times"
   else
-    a=$(now); theirs; b=$(now); ours; c=$(now); echo "run $((c - b)) $((b - a))" >> "$work/times"
+    a=$(now); $reference; b=$(now); $mine; c=$(now); echo "$kind $((c - b)) $((b - a))" >> "$work/times"
   fi
-  for _ in 1 2 3; do
-    a=$(now); ours_help; b=$(now); their_version; c=$(now); echo "help $((b - a)) $((c - b))" >> "$work/times"
-  done
+}
+for i in $(seq 1 "$pairs"); do
+  pair short "ours page" "theirs page" "$i"
+  pair full "ours full" "theirs full" "$i"
+  pair one ours_one theirs_one "$i"
+  for _ in 1 2 3; do pair help ours_help their_version "$i"; done
 done
 
-cat "$work"/page?.txt > "$work/expected.txt"
-python3 - "$work/expected.txt" "$work/ours.txt" "$work/theirs.txt" "$work/times" <<'PY'
+python3 - "$work" <<'PY'
 import statistics, sys
+work = sys.argv[1]
 def chars(path):
     return [c for c in open(path, encoding="utf-8").read() if not c.isspace()]
 def accuracy(expected, actual):
@@ -76,19 +91,31 @@ def accuracy(expected, actual):
             current.append(previous[j - 1] + 1 if e == a else max(previous[j], current[j - 1]))
         previous = current
     return previous[-1] / len(expected)
-pairs = {"run": [], "help": []}
-for line in open(sys.argv[4]):
+pairs = {}
+for line in open(f"{work}/times"):
     kind, a, b = line.split()
-    pairs[kind].append((int(a) / 1e9, int(b) / 1e9))
-def report(title, kind, goal):
+    pairs.setdefault(kind, []).append((int(a) / 1e9, int(b) / 1e9))
+def median(values):
+    return statistics.median(values)
+def report(title, kind, goal=None):
     ratios = [a / b for a, b in pairs[kind]]
-    print(f"{title}: ours median {statistics.median(a for a, _ in pairs[kind]):.3f} s, "
-          f"reference median {statistics.median(b for _, b in pairs[kind]):.3f} s")
-    print(f"  ratio over {len(ratios)} pairs: min {min(ratios):.2f} median {statistics.median(ratios):.2f} "
-          f"max {max(ratios):.2f} (goal: median <= {goal})")
-report("10 pages: nimbus-ocr-cli vs one OMP_THREAD_LIMIT=1 tesseract over a page list", "run", 0.6)
+    print(f"{title}: ours median {median(a for a, _ in pairs[kind]):.3f} s, "
+          f"reference median {median(b for _, b in pairs[kind]):.3f} s")
+    print(f"  ratio over {len(ratios)} pairs: min {min(ratios):.2f} median {median(ratios):.2f} "
+          f"max {max(ratios):.2f}" + (f" (goal: median <= {goal})" if goal else ""))
+for kind, what in (("short", "10 short pages (2 lines each)"), ("full", "10 full pages (20 lines each)")):
+    report(f"{what}: nimbus-ocr-cli vs one OMP_THREAD_LIMIT=1 tesseract over a page list", kind, 0.6)
+report("start-up, 1 short page each", "one")
+# Both sides start the same engine once, which costs about what one page-less run costs; with
+# two engines on two cores the best ours can do is that start-up plus half of the rest.
+for kind in ("short", "full"):
+    start = median(b for _, b in pairs["one"])
+    reference = median(b for _, b in pairs[kind])
+    floor = (start + (reference - start) / 2) / reference
+    print(f"  {kind} pages: with two engines, ours can at best reach {floor:.2f} of the reference")
 report("nimbus-ocr-cli --help vs tesseract --version", "help", 1.0)
-expected = chars(sys.argv[1])
-print(f"character accuracy, ours:      {accuracy(expected, chars(sys.argv[2])):.3f}")
-print(f"character accuracy, tesseract: {accuracy(expected, chars(sys.argv[3])):.3f}")
+for kind, prefix in (("short", "page"), ("full", "full")):
+    expected = [c for i in range(10) for c in chars(f"{work}/{prefix}{i}.txt")]
+    print(f"character accuracy, {kind} pages: ours {accuracy(expected, chars(f'{work}/ours-{prefix}.txt')):.3f}, "
+          f"tesseract {accuracy(expected, chars(f'{work}/theirs-{prefix}.txt')):.3f}")
 PY
