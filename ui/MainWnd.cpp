@@ -487,9 +487,7 @@ void CMainWnd::OnModeClick(const std::wstring& name) {
 
 void CMainWnd::OnTicketClick() {
     if (categoryHor_) {
-        if (QWidget* area = categoryHor_->parentWidget()) {
-            categoryHor_->setGeometry(area->rect());
-        }
+        // The content area's layout keeps the panel over the pages at every window size.
         categoryHor_->setVisible(!categoryHor_->isVisible());
         categoryHor_->raise();
     }
