@@ -106,6 +106,10 @@ void CMainWnd::InitWindow() {
     SetUpShortcuts();
     SelectMode(Picture);
     MoveHighlight(L"picOpt");
+    // Keyboard use starts at the chosen mode, not at the account picture above it.
+    if (QWidget* mode = FindControl(L"picOpt")) {
+        mode->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CMainWnd::FindControls() {
