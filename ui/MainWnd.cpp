@@ -67,6 +67,23 @@ capture::FrozenDesktop DesktopAfterHiding() {
     return capture::FreezeDesktop();
 }
 
+// A press on the category panel beside its options (the dimmed pages, the empty part of its
+// column) closes it, as a click beside any drop-down does. Presses the options do not take
+// reach the panel as its own.
+class PressBesideCloses : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            static_cast<QWidget*>(watched)->setVisible(false);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 std::vector<fs::path> ToPaths(const std::vector<std::wstring>& chosen) {
     std::vector<fs::path> paths;
     for (const std::wstring& one : chosen) {
@@ -121,6 +138,9 @@ void CMainWnd::FindControls() {
     recoGifTab_ = FindControlAs<QStackedWidget>(L"recoGifTab");
     fileList_ = FindControlAs<QListWidget>(L"fileList");
     categoryHor_ = FindControl(L"categoryHor");
+    if (categoryHor_) {
+        categoryHor_->installEventFilter(new PressBesideCloses(categoryHor_));
+    }
     selecCon_ = FindControl(L"selecCon");
     if (selecCon_) {
         selecCon_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -675,6 +695,10 @@ bool CMainWnd::HandleWidgetEvent(QEvent* event) {
             }
             if (key->matches(QKeySequence::Paste)) {
                 PasteFromClipboard();
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape && categoryHor_ && categoryHor_->isVisible()) {
+                categoryHor_->setVisible(false);
                 return true;
             }
             if (key->matches(QKeySequence::Copy) && ctrl_->viewPage == 2) {

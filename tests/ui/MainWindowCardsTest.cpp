@@ -160,6 +160,52 @@ TEST_F(MainWindowCards, ThePanelCoversThePagesAndShowsItsOptions) {
     EXPECT_EQ(ctrl.type, BankCard);
 }
 
+// Like any drop-down, the panel closes on a press beside its options or on Escape, and the
+// kind chosen stays.
+TEST_F(MainWindowCards, APressBesideTheOptionsOrEscapeClosesThePanel) {
+    QWidget* top = window.Widget();
+    QWidget* panel = window.FindControl(L"categoryHor");
+    ASSERT_NE(panel, nullptr);
+    // Where a press lands, as the window's own hit test finds it.
+    const auto pressAt = [&](QPoint inPanel) {
+        const QPoint at = panel->mapTo(top, inPanel);
+        QWidget* hit = top->childAt(at);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_TRUE(hit == panel || panel->isAncestorOf(hit));
+        QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(top, at));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"press on the dimmed pages",
+         [&] {
+             pressAt({panel->width() - 40, panel->height() / 2});
+         }},
+        {"press above the options",
+         [&] {
+             pressAt({20, 20});
+         }},
+        {"escape",
+         [&] {
+             QWidget* focused = top->focusWidget();
+             QTest::keyClick(focused ? focused : top, Qt::Key_Escape);
+         }},
+    };
+    Click(L"ticketOpt");
+    Click(L"bankOpt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Click(L"ticketOpt");
+        ASSERT_TRUE(Shown(L"categoryHor"));
+        c.close();
+        EXPECT_FALSE(Shown(L"categoryHor"));
+        EXPECT_EQ(ctrl.type, BankCard);
+        EXPECT_TRUE(window.Widget()->isVisible()) << "the window itself stays";
+    }
+}
+
 TEST_F(MainWindowCards, BothSidesOfAnIdentityCardAreRecognisedAndRemembered) {
     const fs::path front = Picture("front.png");
     const fs::path back = Picture("back.png");
