@@ -86,6 +86,7 @@ protected:
 
 std::vector<fs::path> ToPaths(const std::vector<std::wstring>& chosen) {
     std::vector<fs::path> paths;
+    paths.reserve(chosen.size());
     for (const std::wstring& one : chosen) {
         paths.push_back(WideToPath(one));
     }
