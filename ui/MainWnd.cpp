@@ -67,8 +67,26 @@ capture::FrozenDesktop DesktopAfterHiding() {
     return capture::FreezeDesktop();
 }
 
+// A press on the category panel beside its options (the dimmed pages, the empty part of its
+// column) closes it, as a click beside any drop-down does. Presses the options do not take
+// reach the panel as its own.
+class PressBesideCloses : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            static_cast<QWidget*>(watched)->setVisible(false);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 std::vector<fs::path> ToPaths(const std::vector<std::wstring>& chosen) {
     std::vector<fs::path> paths;
+    paths.reserve(chosen.size());
     for (const std::wstring& one : chosen) {
         paths.push_back(WideToPath(one));
     }
@@ -106,6 +124,10 @@ void CMainWnd::InitWindow() {
     SetUpShortcuts();
     SelectMode(Picture);
     MoveHighlight(L"picOpt");
+    // Keyboard use starts at the chosen mode, not at the account picture above it.
+    if (QWidget* mode = FindControl(L"picOpt")) {
+        mode->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CMainWnd::FindControls() {
@@ -117,6 +139,9 @@ void CMainWnd::FindControls() {
     recoGifTab_ = FindControlAs<QStackedWidget>(L"recoGifTab");
     fileList_ = FindControlAs<QListWidget>(L"fileList");
     categoryHor_ = FindControl(L"categoryHor");
+    if (categoryHor_) {
+        categoryHor_->installEventFilter(new PressBesideCloses(categoryHor_));
+    }
     selecCon_ = FindControl(L"selecCon");
     if (selecCon_) {
         selecCon_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -487,9 +512,7 @@ void CMainWnd::OnModeClick(const std::wstring& name) {
 
 void CMainWnd::OnTicketClick() {
     if (categoryHor_) {
-        if (QWidget* area = categoryHor_->parentWidget()) {
-            categoryHor_->setGeometry(area->rect());
-        }
+        // The content area's layout keeps the panel over the pages at every window size.
         categoryHor_->setVisible(!categoryHor_->isVisible());
         categoryHor_->raise();
     }
@@ -673,6 +696,10 @@ bool CMainWnd::HandleWidgetEvent(QEvent* event) {
             }
             if (key->matches(QKeySequence::Paste)) {
                 PasteFromClipboard();
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape && categoryHor_ && categoryHor_->isVisible()) {
+                categoryHor_->setVisible(false);
                 return true;
             }
             if (key->matches(QKeySequence::Copy) && ctrl_->viewPage == 2) {

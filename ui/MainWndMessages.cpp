@@ -131,7 +131,9 @@ void CMainWnd::OnAvatarDownloaded(const std::string& savedPath) {
 void CMainWnd::OnUserInfoReply(const platform::PostedMessage& message) {
     Json::Value reply;
     auto user = User::GetInstance();
-    if (GoodReply(message, reply)) {
+    // Applying replaces the whole stored record: a result that is no object would log the
+    // user out and wipe it, so it counts as a reply that could not be read.
+    if (GoodReply(message, reply) && JsonMember(reply, "result").isObject()) {
         const Json::Value& result = JsonMember(reply, "result");
         user->ApplyUserInfo(result);
         const std::string photo = JsonText(JsonMember(result, "photo"));

@@ -19,6 +19,7 @@
 #include "platform/StringUtil.h"
 #include "platform/skin/ControlText.h"
 #include "service/HttpAction.h"
+#include "service/ServiceRequests.h"
 #include "tests/skin/QtTestApp.h"
 #include "tests/standins/LoginStandin.h"
 #include "tests/standins/ServiceStandin.h"
@@ -168,6 +169,62 @@ TEST_F(AccountCorner, LogoutFromTheMainMenuClearsTheAccountAtOnce) {
     struct stat info {};
     ASSERT_EQ(stat(record.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// User info of a shape the window cannot use leaves the stored account and its corner as they
+// were; the next good reply still applies.
+TEST_F(AccountCorner, AMalformedUserInfoReplyKeepsTheStoredAccount) {
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    struct Case {
+        const char* what;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"result is text", R"({"success":true,"result":"测试用户"})"},
+        {"result is an array", R"({"success":true,"result":[{"uid":"1"},2]})"},
+        {"result is null", R"({"success":true,"result":null})"},
+        {"no result", R"({"success":true})"},
+        {"success is text", R"({"success":"true","result":{"uid":"1","username":"x"}})"},
+        {"body is an array", R"([{"success":true,"result":{"uid":"1"}}])"},
+        {"body is not JSON", "<html><body>502 Bad Gateway</body></html>"},
+        {"body is cut short", R"({"success":true,"result":{"uid":"1","user)"},
+        {"body is empty", ""},
+        {"body nests too deep", deep},
+    };
+    LogIn();
+    auto& action = service::HttpAction::GetInstance();
+    // Sends the stored user's info request, answered with `body`, and runs the window until
+    // it has read the reply.
+    const auto answerWith = [&](const std::string& body) {
+        standin.SetResponder("WeChat", "GetUserInfo", [body](const test::RecordedRequest&) {
+            test::StandinReply reply;
+            reply.body = body;
+            return reply;
+        });
+        const std::uint64_t before = action.HandledCount(service::ServiceKind::UserInfo);
+        service::RequestUserInfo(window.Handle());
+        ASSERT_TRUE(action.WaitForHandled(service::ServiceKind::UserInfo, before + 1,
+                                          std::chrono::milliseconds(kPatienceMs)));
+        QCoreApplication::sendPostedEvents();  // the reply, posted before it was counted
+        QCoreApplication::processEvents();
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.what);
+        answerWith(one.body);
+        auto user = User::GetInstance();
+        EXPECT_FALSE(user->NeedsLogin());
+        EXPECT_EQ(user->GetUid(), "10086");
+        EXPECT_EQ(user->GetOpenKey(), "standin-open-key");
+        EXPECT_EQ(Text(L"LognBtn1"), L"测试用户");
+        EXPECT_EQ(Tip(L"loginBtn"), L"查看更多");
+    }
+    EXPECT_TRUE(standin.RequestsOf("System", "LoginStatistics").empty()) << "no login was counted";
+
+    answerWith(R"({"success":true,"result":{"uid":"10086","username":"新名字","open_key":"k2",)"
+               R"("phone":"13800138000","photo":""}})");
+    EXPECT_EQ(User::GetInstance()->GetOpenKey(), "k2");
+    EXPECT_EQ(Text(L"LognBtn1"), L"新名字");
+    EXPECT_EQ(Tip(L"LognBtn1"), L"查看更多");
 }
 
 TEST_F(AccountCorner, ALoginOnAnotherDeviceLogsThisOneOut) {

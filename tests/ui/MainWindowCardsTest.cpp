@@ -106,6 +106,106 @@ TEST_F(MainWindowCards, EachOptionOfThePanelShowsItsPage) {
     EXPECT_EQ(Highlighted(), L"pdfOcrOpt");
 }
 
+// The panel lies over the pages at every window size and place, and each option in it can be
+// seen and hit: it has its text, room inside the panel's column and is what a click there meets.
+TEST_F(MainWindowCards, ThePanelCoversThePagesAndShowsItsOptions) {
+    QWidget* top = window.Widget();
+    QWidget* panel = window.FindControl(L"categoryHor");
+    QWidget* pages = window.FindControl(L"mainTab");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(pages, nullptr);
+    Click(L"ticketOpt");
+    ASSERT_TRUE(Shown(L"categoryHor"));
+
+    struct Case {
+        const char* what;
+        QSize grow;
+        QPoint shift;
+    };
+    const Case cases[] = {
+        {"as opened", {0, 0}, {0, 0}},
+        {"larger", {240, 130}, {0, 0}},
+        {"moved", {0, 0}, {60, 40}},
+        {"smaller again and moved back", {-240, -130}, {-60, -40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QSize size = top->size() + c.grow;
+        top->resize(size);
+        top->move(top->pos() + c.shift);
+        const auto covered = [&] {
+            return top->size() == size && panel->isVisible() && panel->size() == pages->size() &&
+                   panel->mapToGlobal(QPoint(0, 0)) == pages->mapToGlobal(QPoint(0, 0));
+        };
+        ASSERT_TRUE(RunEventsUntil(covered)) << "panel " << panel->width() << "x" << panel->height()
+                                             << ", pages " << pages->width() << "x" << pages->height();
+        for (const wchar_t* name :
+             {L"idCardOpt", L"bankOpt", L"drivingOpt", L"vehicleOpt", L"invoiceOpt", L"businessOpt"}) {
+            SCOPED_TRACE(WideToUtf8(name));
+            QWidget* option = window.FindControl(name);
+            ASSERT_NE(option, nullptr);
+            EXPECT_TRUE(option->isVisible());
+            EXPECT_FALSE(skin::TextOf(option).empty());
+            const QRect inPanel(option->mapTo(panel, QPoint(0, 0)), option->size());
+            EXPECT_GE(inPanel.width(), 100);
+            EXPECT_GE(inPanel.height(), 40);
+            EXPECT_TRUE(panel->rect().contains(inPanel));
+            const QPoint middle = option->mapTo(top, option->rect().center());
+            QWidget* hit = top->childAt(middle);
+            EXPECT_TRUE(hit == option || option->isAncestorOf(hit)) << "a click there meets something else";
+        }
+    }
+    Click(L"bankOpt");
+    EXPECT_FALSE(Shown(L"categoryHor"));
+    EXPECT_EQ(ctrl.type, BankCard);
+}
+
+// Like any drop-down, the panel closes on a press beside its options or on Escape, and the
+// kind chosen stays.
+TEST_F(MainWindowCards, APressBesideTheOptionsOrEscapeClosesThePanel) {
+    QWidget* top = window.Widget();
+    QWidget* panel = window.FindControl(L"categoryHor");
+    ASSERT_NE(panel, nullptr);
+    // Where a press lands, as the window's own hit test finds it.
+    const auto pressAt = [&](QPoint inPanel) {
+        const QPoint at = panel->mapTo(top, inPanel);
+        QWidget* hit = top->childAt(at);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_TRUE(hit == panel || panel->isAncestorOf(hit));
+        QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(top, at));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"press on the dimmed pages",
+         [&] {
+             pressAt({panel->width() - 40, panel->height() / 2});
+         }},
+        {"press above the options",
+         [&] {
+             pressAt({20, 20});
+         }},
+        {"escape",
+         [&] {
+             QWidget* focused = top->focusWidget();
+             QTest::keyClick(focused ? focused : top, Qt::Key_Escape);
+         }},
+    };
+    Click(L"ticketOpt");
+    Click(L"bankOpt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Click(L"ticketOpt");
+        ASSERT_TRUE(Shown(L"categoryHor"));
+        c.close();
+        EXPECT_FALSE(Shown(L"categoryHor"));
+        EXPECT_EQ(ctrl.type, BankCard);
+        EXPECT_TRUE(window.Widget()->isVisible()) << "the window itself stays";
+    }
+}
+
 TEST_F(MainWindowCards, BothSidesOfAnIdentityCardAreRecognisedAndRemembered) {
     const fs::path front = Picture("front.png");
     const fs::path back = Picture("back.png");

@@ -140,10 +140,10 @@ std::unique_ptr<skin::Window> LoggedInMainWindow() {
         user->SetNickPath(WideToAnsi(PathToWide(target)));
     }
     auto window = std::make_unique<CMainWnd>();
-    if (!window->Create(nullptr, L"", skin::kStyleOverlappedWindow, skin::kExWindowEdge)) {
-        return nullptr;
-    }
-    return window;
+    const bool created = window->Create(nullptr, L"", skin::kStyleOverlappedWindow, skin::kExWindowEdge);
+    // The window shows the account from now on; later shots (and runs) start logged out.
+    user->ClearUserData();
+    return created ? std::move(window) : nullptr;
 }
 
 }  // namespace nimbus::shots
