@@ -31,6 +31,9 @@ function(nimbus_warnings target)
 endfunction()
 
 # nimbus_library(NAME [SHARED] SOURCES ... ) — a library of our own with the project's warnings.
+# Each library names its own include root (target_include_directories PUBLIC <folder>/include);
+# the source tree as a whole is never an include path, so a target reaches only the headers
+# of the libraries it links.
 function(nimbus_library name)
   cmake_parse_arguments(ARG "SHARED" "" "SOURCES" ${ARGN})
   if(ARG_SHARED)
@@ -39,12 +42,10 @@ function(nimbus_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
   endif()
   nimbus_warnings(${name})
-  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
 endfunction()
 
 function(nimbus_executable name)
   add_executable(${name} ${ARGN})
   nimbus_warnings(${name})
-  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
 endfunction()

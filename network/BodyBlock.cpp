@@ -1,4 +1,4 @@
-#include "network/BodyBlock.h"
+#include "BodyBlock.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -7,10 +7,10 @@
 #include <thread>
 #include <utility>
 
+#include "CurlHandles.h"
 #include "NetWork/Http.h"
-#include "network/CurlHandles.h"
-#include "network/TaskQueue.h"
-#include "network/Worker.h"
+#include "TaskQueue.h"
+#include "Worker.h"
 
 namespace Http {
 

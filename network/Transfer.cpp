@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "network/Transfer.h"
+#include "Transfer.h"
 
 namespace Http {
 

@@ -6,9 +6,9 @@
 
 #include <curl/curl.h>
 
+#include "BodyBlock.h"
+#include "CurlHandles.h"
 #include "NetWork/Http.h"
-#include "network/BodyBlock.h"
-#include "network/CurlHandles.h"
 
 namespace Http::detail {
 

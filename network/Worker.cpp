@@ -8,7 +8,7 @@
 // FD_SETSIZE, which a long-running process can reach). The queue lock is taken only to scan or change the
 // list, never around libcurl work or a callback, so a callback may submit new requests.
 
-#include "network/Worker.h"
+#include "Worker.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,7 +16,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "network/Transfer.h"
+#include "Transfer.h"
 
 namespace Http::detail {
 

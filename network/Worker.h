@@ -1,7 +1,7 @@
 #pragma once
 // The router's worker thread: drives every transfer of the process through one multi handle.
 
-#include "network/TaskQueue.h"
+#include "TaskQueue.h"
 
 namespace Http::detail {
 

@@ -29,6 +29,7 @@ class Task;
 
 // The address of one request: either parts (scheme "http", host, path and query attributes),
 // assembled and percent-encoded only by Escape, or one finished text that is sent unchanged.
+// NOLINTNEXTLINE(cppcoreguidelines-special-member-functions): copied only; a move copies
 class NETWORK_API URL {
 public:
     // Query attributes in ascending byte order of their keys (the order they were added in
@@ -211,6 +212,7 @@ private:
 
 // Receiver of completion and progress callbacks. Both run on the router's worker thread,
 // one at a time; they may submit new requests.
+// NOLINTNEXTLINE(cppcoreguidelines-special-member-functions): copied only; a move copies
 class NETWORK_API Action {
 public:
     Action();
