@@ -69,6 +69,7 @@ capture::FrozenDesktop DesktopAfterHiding() {
 
 std::vector<fs::path> ToPaths(const std::vector<std::wstring>& chosen) {
     std::vector<fs::path> paths;
+    paths.reserve(chosen.size());
     for (const std::wstring& one : chosen) {
         paths.push_back(WideToPath(one));
     }
