@@ -220,6 +220,8 @@ public:
     }
 
     ~Parser() { qDeleteAll(groups_); }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
 
 private:
     void Fail(const QXmlStreamReader& reader, const QString& why) {
@@ -994,7 +996,7 @@ private:
 }  // namespace
 
 void RegisterControl(const QString& tag, std::function<QWidget*()> make) {
-    Registry().insert(tag, std::move(make));
+    Registry().emplace(tag, std::move(make));
 }
 
 BuildResult Builder::Build(const QByteArray& xml, const ControlFactory& custom, WindowInfo* info,

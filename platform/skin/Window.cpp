@@ -226,6 +226,7 @@ int Window::ShowModal() {
     Raise(widget_);
     QEventLoop loop;
     // Nested ShowModal calls of one window restore the outer loop however they end.
+    // NOLINTNEXTLINE(cppcoreguidelines-special-member-functions): a local, never copied
     struct Restore {
         QEventLoop*& slot;
         QEventLoop* outer;

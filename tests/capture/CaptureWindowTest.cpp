@@ -58,8 +58,8 @@ TEST(CaptureWindow, DrawsTheDesktopDimmedAndTheSelectionBrightWithFrameAndSize) 
     const QColor outside = shown.pixelColor(50, 380);
     const QColor original = desktop.pixelColor(50, 380);
     // Black at alpha 76 over the desktop: 70 % of each channel.
-    EXPECT_NEAR(outside.red(), original.red() * 179 / 255, 2);
-    EXPECT_NEAR(outside.green(), original.green() * 179 / 255, 2);
+    EXPECT_NEAR(outside.red(), original.red() * 179.0 / 255, 2);
+    EXPECT_NEAR(outside.green(), original.green() * 179.0 / 255, 2);
     EXPECT_EQ(shown.pixelColor(100, 250), QColor(70, 142, 255));  // the frame, two pixels wide
     EXPECT_EQ(shown.pixelColor(101, 250), QColor(70, 142, 255));
     // The size label lies in the 30 pixels above the selection, darker still than the dimming.

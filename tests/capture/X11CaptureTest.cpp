@@ -31,7 +31,7 @@ public:
 };
 
 // Acts on the capture window once it shows; ScreenCapture::RunModal runs its own loop.
-void WhenCaptureWindowShows(QObject* context, std::function<void(QWidget*)> act) {
+void WhenCaptureWindowShows(QObject* context, const std::function<void(QWidget*)>& act) {
     auto* poll = new QTimer(context);
     QObject::connect(poll, &QTimer::timeout, context, [poll, act] {
         for (QWidget* top : QApplication::topLevelWidgets()) {

@@ -165,7 +165,8 @@ TEST_F(CompareWindow, PagesThroughPicturesWithTheirTextsAndButtons) {
         EXPECT_EQ(Shown(L"nextBtn"), step.next);
         EXPECT_EQ(skin::TextOf(Control(L"titleLab")), step.title);
         const std::wstring stem = std::wstring(step.title).substr(3, 1);
-        EXPECT_EQ(Text()->toPlainText().toStdWString(), stem + L" first line\n" + stem + L" second line\n");
+        EXPECT_EQ(Text()->toPlainText().toStdWString(),
+                  std::wstring(stem).append(L" first line\n").append(stem).append(L" second line\n"));
         EXPECT_EQ(Image()->ImagePath().filename(), fs::path(stem + L".png"));
     }
     // Page Down from a button (the text box keeps the key for itself).
@@ -315,7 +316,7 @@ TEST_F(CompareWindow, AnIdentityCardShowsBothSidesAsOnePicture) {
     auto side = [&](const char* name, QSize size, Qt::GlobalColor colour) {
         QImage image(size, QImage::Format_RGB32);
         image.fill(colour);
-        const fs::path file = folder / name;
+        fs::path file = folder / name;
         EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
         return file;
     };

@@ -29,6 +29,8 @@ struct Tracked {
     int value;
     explicit Tracked(int v) : value(v) { ++alive; }
     ~Tracked() { --alive; }
+    Tracked(const Tracked&) = delete;
+    Tracked& operator=(const Tracked&) = delete;
 };
 
 class TestWindow : public Window {

@@ -28,6 +28,8 @@ class MoveWatch : public QObject {
 public:
     explicit MoveWatch(QPoint global) : global_(global) { qApp->installEventFilter(this); }
     ~MoveWatch() override { qApp->removeEventFilter(this); }
+    MoveWatch(const MoveWatch&) = delete;
+    MoveWatch& operator=(const MoveWatch&) = delete;
     bool Seen() const { return seen_; }
 
 protected:

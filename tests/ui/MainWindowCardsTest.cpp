@@ -36,7 +36,7 @@ protected:
     fs::path Picture(const std::string& name) {
         QImage image(160, 100, QImage::Format_RGB32);
         image.fill(Qt::white);
-        const fs::path file = folder / name;
+        fs::path file = folder / name;
         EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
         return file;
     }

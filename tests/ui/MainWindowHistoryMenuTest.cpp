@@ -44,6 +44,7 @@ protected:
     QListWidget* List(CMainWnd& of) { return of.FindControlAs<QListWidget>(L"fileList"); }
     std::vector<std::wstring> RowNames(CMainWnd& of) {
         std::vector<std::wstring> names;
+        names.reserve(skin::RowCount(List(of)));
         for (int i = 0; i < skin::RowCount(List(of)); ++i) {
             names.push_back(skin::TextOf(skin::FindControlIn(skin::RowAt(List(of), i), L"fileNameLab")));
         }

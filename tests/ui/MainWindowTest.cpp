@@ -142,7 +142,7 @@ capture::FrozenDesktop SampleDesktop(QRect* textAt) {
 }
 
 // Runs `act` on the capture window once it shows (it runs its own loop inside the click).
-void WhenCaptureWindowShows(QObject* context, std::function<void(QWidget*)> act) {
+void WhenCaptureWindowShows(QObject* context, const std::function<void(QWidget*)>& act) {
     auto* poll = new QTimer(context);
     QObject::connect(poll, &QTimer::timeout, context, [poll, act] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -170,7 +170,7 @@ void DragOver(QWidget* capture, const QRect& area) {
 TEST_F(MainWindow, ScreenshotModeRecognisesTheDraggedRegion) {
     QRect textAt;
     const capture::FrozenDesktop desktop = SampleDesktop(&textAt);
-    window.SetDesktopSource([&desktop] { return desktop; });
+    window.SetDesktopSource([&desktop] { return capture::FrozenDesktop(desktop); });
     bool hiddenDuringCapture = false;
     WhenCaptureWindowShows(window.Widget(), [&](QWidget* capture) {
         hiddenDuringCapture = !window.Widget()->isVisible();
@@ -263,7 +263,7 @@ TEST_F(MainWindow, ACancelledOrFailedScreenshotReturnsToPictureMode) {
 TEST_F(MainWindow, AShortcutCapturePutsTheTextOnTheClipboard) {
     QRect textAt;
     const capture::FrozenDesktop desktop = SampleDesktop(&textAt);
-    window.SetDesktopSource([&desktop] { return desktop; });
+    window.SetDesktopSource([&desktop] { return capture::FrozenDesktop(desktop); });
     QGuiApplication::clipboard()->clear();
     WhenCaptureWindowShows(window.Widget(), [&](QWidget* capture) { DragOver(capture, textAt); });
     window.StartShortcutCapture();

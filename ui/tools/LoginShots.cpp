@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -54,7 +54,7 @@ std::unique_ptr<Http::Response> Reply(const std::string& body) {
     auto response = std::make_unique<Http::Response>();
     char* block = static_cast<char*>(std::malloc(body.size()));
     if (block) {
-        std::memcpy(block, body.data(), body.size());
+        std::copy(body.begin(), body.end(), block);
         std::free(response->MemoryAddr());
         response->MemoryAddr(block);
         response->Size(static_cast<std::uint32_t>(body.size()));
@@ -81,7 +81,7 @@ fs::path SampleQrCode() {
         painter.fillRect(QRect(corner + QPoint(2, 2), QSize(3, 3)), Qt::black);
     }
     painter.end();
-    const fs::path path = SampleFolder() / "loginqrcode0.png";
+    fs::path path = SampleFolder() / "loginqrcode0.png";
     code.scaled(180, 180).save(QString::fromStdString(path.string()));
     return path;
 }

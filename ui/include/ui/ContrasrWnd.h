@@ -28,6 +28,8 @@ class CContrasrWnd : public CXMLWnd {
 public:
     explicit CContrasrWnd(CRecogCtrl& ctrl);
     ~CContrasrWnd() override;
+    CContrasrWnd(const CContrasrWnd&) = delete;
+    CContrasrWnd& operator=(const CContrasrWnd&) = delete;
 
     std::wstring GetWindowClassName() const override { return L"ContrasrWnd"; }
 
