@@ -44,20 +44,18 @@ done
 list() { for i in "${!texts[@]}"; do echo "$work/$1$i.png"; done; }
 list page > "$work/page.list"
 list full > "$work/full.list"
+echo "$work/page0.png" > "$work/one.list"  # start-up alone: one short page
 
 export QT_QPA_PLATFORM=offscreen HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" TMPDIR="$work"
 mkdir -p "$HOME"
 
 now() { date +%s%N; }
-# ours SET / theirs SET: the ten pages of SET ("page" or "full") through each program.
+# ours SET / theirs SET: the pages of SET ("page", "full" or "one") through each program.
 ours() { mapfile -t files < "$work/$1.list"
   "$build/bin/nimbus-ocr-cli" --engine local --format txt --out "$work/out" --quiet "${files[@]}" > "$work/ours-$1.txt"; }
 theirs() { OMP_THREAD_LIMIT=1 tesseract "$work/$1.list" stdout -l chi_sim+eng 2>/dev/null > "$work/theirs-$1.txt"; }
 ours_help() { "$build/bin/nimbus-ocr-cli" --help >/dev/null; }
 their_version() { tesseract --version >/dev/null 2>&1; }
-# Start-up alone: one short page each.
-ours_one() { "$build/bin/nimbus-ocr-cli" --engine local --format txt --out "$work/out" --quiet "$work/page0.png" >/dev/null; }
-theirs_one() { OMP_THREAD_LIMIT=1 tesseract "$work/page0.png" stdout -l chi_sim+eng >/dev/null 2>&1; }
 
 # One warm-up of each (page cache, language data), then pairs in alternating order.
 ours page; theirs page
@@ -73,7 +71,7 @@ pair() {  # pair KIND OURS-COMMAND THEIR-COMMAND ROUND
 for i in $(seq 1 "$pairs"); do
   pair short "ours page" "theirs page" "$i"
   pair full "ours full" "theirs full" "$i"
-  pair one ours_one theirs_one "$i"
+  pair one "ours one" "theirs one" "$i"
   for _ in 1 2 3; do pair help ours_help their_version "$i"; done
 done
 
@@ -95,8 +93,7 @@ pairs = {}
 for line in open(f"{work}/times"):
     kind, a, b = line.split()
     pairs.setdefault(kind, []).append((int(a) / 1e9, int(b) / 1e9))
-def median(values):
-    return statistics.median(values)
+median = statistics.median
 def report(title, kind, goal=None):
     ratios = [a / b for a, b in pairs[kind]]
     print(f"{title}: ours median {median(a for a, _ in pairs[kind]):.3f} s, "
