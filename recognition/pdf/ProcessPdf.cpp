@@ -11,12 +11,12 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageWriter>
+#include <QImage>
 
 #include "platform/UniqueHandle.h"
+#include "recognition/image/JpegRows.h"
 #include "recognition/pdf/PdfDocument.h"
 
 namespace nimbus::recognition {
@@ -29,24 +29,49 @@ constexpr int kMinOcrDpi = 70;
 // given up after this many failures in a row; every failed page is still handed over.
 constexpr int kFailuresInARowToGiveUp = 16;
 
-bool EncodeJpeg(const QImage& image, QByteArray& out) {
-    QBuffer buffer(&out);
-    if (!buffer.open(QIODevice::WriteOnly)) {
+// The JPEG quality Qt's writer uses by default, which the service has always been sent.
+constexpr int kServiceJpegQuality = 75;
+
+// Encodes an RGB32 page with libjpeg straight from its pixels, one row at a time. Qt's image
+// writer would load its plugins on the first page and copy the page on the way.
+bool EncodeJpeg(const QImage& image, std::string& out) {
+    if (image.format() != QImage::Format_RGB32) {
         return false;
     }
-    QImageWriter writer(&buffer, "jpeg");
-    return writer.write(image);  // the encoder's default quality
+    const int width = image.width();
+    const int dpi = std::max(1, static_cast<int>(std::lround(image.dotsPerMeterX() / kInchesPerMeter)));
+    ocr::JpegMemoryWriter writer;
+    if (!writer.Start(width, image.height(), 3, kServiceJpegQuality, 1, dpi, dpi)) {
+        return false;
+    }
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* pixel = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<std::uint8_t>(qRed(pixel[x]));
+            row[3 * x + 1] = static_cast<std::uint8_t>(qGreen(pixel[x]));
+            row[3 * x + 2] = static_cast<std::uint8_t>(qBlue(pixel[x]));
+        }
+        if (!writer.WriteRow(row.data())) {
+            return false;
+        }
+    }
+    if (!writer.Finish()) {
+        return false;
+    }
+    out = writer.Take();
+    return true;
 }
 
 // Writes the bytes by the path's own bytes, so any file name the system allows works.
 // Returns the reason of a failure, or "".
-std::string WriteFile(const std::filesystem::path& path, const QByteArray& bytes) {
+std::string WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!fd) {
         return std::strerror(errno);
     }
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
     while (left > 0) {
         ssize_t written = ::write(fd.Get(), data, static_cast<size_t>(left));
         if (written < 0 && errno == EINTR) {
@@ -59,7 +84,7 @@ std::string WriteFile(const std::filesystem::path& path, const QByteArray& bytes
             return why;
         }
         data += written;
-        left -= written;
+        left -= static_cast<std::size_t>(written);
     }
     if (!fd.Close()) {
         std::string why = std::strerror(errno);
@@ -181,7 +206,7 @@ void RenderOnePage(PdfDocument& document, const PdfPageOptions& options,
     if (!options.servicePages && !options.savePages) {
         return;
     }
-    QByteArray jpeg;
+    std::string jpeg;
     const std::filesystem::path file = workFolder / (std::to_string(page.number) + ".jpg");
     std::string why = EncodeJpeg(page.pixels, jpeg) ? WriteFile(file, jpeg) : "no JPEG encoder";
     if (why.empty()) {

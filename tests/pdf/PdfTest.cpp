@@ -262,10 +262,11 @@ TEST(PdfSignatureCheck, DecidesByTheFirstBytesNotTheName) {
 
 TEST(ProcessPdfLoop, ThreePagesGiveNoticesFilesAndActionsInOrder) {
     TempFolder folder;
-    const fs::path pdf =
-        folder.Write("a.b.pdf", test::PagesPdf({PageSpec{600, 800, "BT /F1 24 Tf 72 700 Td (one) Tj ET"},
-                                                PageSpec{300, 400, "BT /F1 24 Tf 72 300 Td (two) Tj ET"},
-                                                PageSpec{800, 600, "BT /F1 24 Tf 72 500 Td (three) Tj ET"}}));
+    const fs::path pdf = folder.Write(
+        "a.b.pdf",
+        test::PagesPdf({PageSpec{600, 800, "BT /F1 24 Tf 72 700 Td (one) Tj ET 1 0 0 rg 0 0 100 100 re f"},
+                        PageSpec{300, 400, "BT /F1 24 Tf 72 300 Td (two) Tj ET"},
+                        PageSpec{800, 600, "BT /F1 24 Tf 72 500 Td (three) Tj ET"}}));
     const fs::path work = folder / "a.b";
     fs::create_directories(work);
 
@@ -285,7 +286,16 @@ TEST(ProcessPdfLoop, ThreePagesGiveNoticesFilesAndActionsInOrder) {
         EXPECT_EQ(image.height(), sizes[page - 1].second);
         // A corner far from the text is white after JPEG coding.
         EXPECT_GE(QColor(image.pixel(image.width() - 5, image.height() - 5)).lightness(), 250);
+        // Pages go at the page's own size: 72 dots per inch, as the file says.
+        EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 72, 0.5);
     }
+    // Colours keep their channels: the red square of page 1 is red, not blue.
+    QImage first;
+    ASSERT_TRUE(first.load(QString::fromStdString((work / "1.jpg").string()), "JPG"));
+    const QColor corner(first.pixel(5, first.height() - 5));
+    EXPECT_GE(corner.red(), 220);
+    EXPECT_LE(corner.green(), 40);
+    EXPECT_LE(corner.blue(), 40);
 }
 
 TEST(ProcessPdfLoop, ActionSeesEachPageBeforeTheNextIsRendered) {
