@@ -1,10 +1,14 @@
 #include "account/Validators.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace nimbus {
@@ -26,10 +30,12 @@ using ByteSet = std::bitset<256>;
 // the nesting of groups, and the size of the compiled program.
 constexpr int kMaxRepeat = 1000;
 constexpr int kMaxNesting = 100;
-constexpr std::size_t kMaxInstructions = 100000;
+constexpr std::size_t kMaxInstructions = 10000;
 // Repeats of a part that matches only the empty text compile to no instruction at all, so
 // nested counts ("((){1000}){1000}") are also limited by the compiler's steps.
 constexpr std::size_t kMaxCompileSteps = 4 * kMaxInstructions;
+// A program size that stands for "over the limit" in size arithmetic that must not overflow.
+constexpr std::size_t kOverLimit = kMaxInstructions + 1;
 
 struct Node {
     enum Kind { Set, Concat, Alternate, Repeat, Begin, End, Empty } kind = Empty;
@@ -240,19 +246,34 @@ private:
     int depth_ = 0;
 };
 
+// A Byte instruction names its set in the program's table: a repeat emits the same set many
+// times, and instructions of a few bytes keep a large program cheap to build and to walk.
 struct Instruction {
-    enum Op { Byte, Split, Jump, AssertBegin, AssertEnd, Match } op;
-    ByteSet set;
+    enum Op : std::uint8_t { Byte, Split, Jump, AssertBegin, AssertEnd, Match } op;
+    std::uint32_t set = 0;
     std::size_t x = 0;
     std::size_t y = 0;
 };
 
+struct Program {
+    std::vector<Instruction> code;
+    std::vector<ByteSet> sets;
+};
+
 class Compiler {
 public:
-    std::vector<Instruction> Compile(const Node& root) {
+    Program Compile(const Node& root) {
+        // Sized before it is built: a pattern too large is refused at once, and the program
+        // never moves while it grows.
+        const std::size_t size = Size(root) + 1;
+        if (size > kMaxInstructions) {
+            throw std::length_error("pattern too large");
+        }
+        program_.reserve(size);
         Emit(root);
-        program_.push_back({Instruction::Match, {}, 0, 0});
-        return std::move(program_);
+        program_.push_back({Instruction::Match, 0, 0, 0});
+        assert(program_.size() == size);
+        return {std::move(program_), std::move(sets_)};
     }
 
 private:
@@ -260,8 +281,51 @@ private:
         if (program_.size() >= kMaxInstructions) {
             throw std::length_error("pattern too large");
         }
-        program_.push_back({op, {}, 0, 0});
+        program_.push_back({op, 0, 0, 0});
         return program_.size() - 1;
+    }
+
+    // How many instructions Emit makes for the node, or more than kMaxInstructions when that
+    // is over the limit. One visit per node of the tree, whatever the repeat counts.
+    static std::size_t Size(const Node& node) {
+        const auto add = [](std::size_t a, std::size_t b) { return std::min(kOverLimit, a + b); };
+        const auto times = [](std::size_t count, std::size_t each) {
+            return each != 0 && count > kOverLimit / each ? kOverLimit : std::min(kOverLimit, count * each);
+        };
+        switch (node.kind) {
+            case Node::Empty:
+                return 0;
+            case Node::Begin:
+            case Node::End:
+            case Node::Set:
+                return 1;
+            case Node::Concat:
+            case Node::Alternate: {
+                std::size_t total = 0;
+                for (const auto& child : node.children)
+                    total = add(total, Size(*child));
+                if (node.kind == Node::Alternate && !node.children.empty())
+                    total = add(total, 2 * (node.children.size() - 1));  // a split and a jump each
+                return total;
+            }
+            case Node::Repeat: {
+                const std::size_t body = Size(*node.children.front());
+                const std::size_t required = times(static_cast<std::size_t>(node.min), body);
+                if (node.max < 0)
+                    return add(required, add(body, 2));  // split, body, jump
+                return add(required, times(static_cast<std::size_t>(node.max - node.min), add(body, 1)));
+            }
+        }
+        return kOverLimit;
+    }
+
+    // The table index of the node's set, added on the node's first use.
+    std::uint32_t SetOf(const Node& node) {
+        const auto [entry, added] = setIndex_.try_emplace(&node, static_cast<std::uint32_t>(sets_.size()));
+        if (added) {
+            sets_.push_back(node.set);
+        }
+        return entry->second;
     }
 
     void Emit(const Node& node) {
@@ -278,7 +342,7 @@ private:
                 Add(Instruction::AssertEnd);
                 return;
             case Node::Set:
-                program_[Add(Instruction::Byte)].set = node.set;
+                program_[Add(Instruction::Byte)].set = SetOf(node);
                 return;
             case Node::Concat:
                 for (const auto& child : node.children)
@@ -328,20 +392,40 @@ private:
     }
 
     std::vector<Instruction> program_;
+    std::vector<ByteSet> sets_;
+    std::unordered_map<const Node*, std::uint32_t> setIndex_;
     std::size_t steps_ = 0;
+};
+
+// Which states are on the list being built. Each step of the text starts a new round, so
+// clearing the marks costs nothing however large the program is.
+class StateMarks {
+public:
+    explicit StateMarks(std::size_t states) : round_(states, 0) {}
+    void NextRound() { ++current_; }
+    // True the first time the state is seen in this round.
+    bool Mark(std::size_t pc) {
+        if (round_[pc] == current_)
+            return false;
+        round_[pc] = current_;
+        return true;
+    }
+
+private:
+    std::vector<std::size_t> round_;
+    std::size_t current_ = 1;
 };
 
 // Adds the state and everything reachable from it without consuming input.
 void AddState(const std::vector<Instruction>& program, std::size_t start, std::size_t position,
-              std::size_t length, std::vector<char>& onList, std::vector<std::size_t>& list,
+              std::size_t length, StateMarks& marks, std::vector<std::size_t>& list,
               std::vector<std::size_t>& stack) {
     stack.assign(1, start);
     while (!stack.empty()) {
         std::size_t pc = stack.back();
         stack.pop_back();
-        if (onList[pc])
+        if (!marks.Mark(pc))
             continue;
-        onList[pc] = 1;
         const Instruction& in = program[pc];
         switch (in.op) {
             case Instruction::Jump:
@@ -367,19 +451,20 @@ void AddState(const std::vector<Instruction>& program, std::size_t start, std::s
     }
 }
 
-bool Run(const std::vector<Instruction>& program, const std::string& text) {
+bool Run(const Program& compiled, const std::string& text) {
+    const std::vector<Instruction>& program = compiled.code;
     std::vector<std::size_t> current;
     std::vector<std::size_t> next;
     std::vector<std::size_t> stack;
-    std::vector<char> onList(program.size(), 0);
-    AddState(program, 0, 0, text.size(), onList, current, stack);
+    StateMarks marks(program.size());
+    AddState(program, 0, 0, text.size(), marks, current, stack);
     for (std::size_t i = 0; i < text.size() && !current.empty(); ++i) {
-        std::fill(onList.begin(), onList.end(), 0);
+        marks.NextRound();
         next.clear();
         auto byte = static_cast<unsigned char>(text[i]);
         for (std::size_t pc : current) {
-            if (program[pc].op == Instruction::Byte && program[pc].set.test(byte)) {
-                AddState(program, pc + 1, i + 1, text.size(), onList, next, stack);
+            if (program[pc].op == Instruction::Byte && compiled.sets[program[pc].set].test(byte)) {
+                AddState(program, pc + 1, i + 1, text.size(), marks, next, stack);
             }
         }
         current.swap(next);
