@@ -1,6 +1,7 @@
 // nimbus-ocr-cli: the small front program. It answers a plain --help itself; for anything
-// else it keeps the embedded engine's OpenMP to one thread and then loads the recognition
-// job module (JobModule.h), which brings in every heavy library once.
+// else it keeps the embedded engine's OpenMP to one thread, lets the job keep the memory it
+// frees, and then loads the recognition job module (JobModule.h), which brings in every heavy
+// library once.
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     nimbus::LimitOpenMpThreadsBeforeLoading();
+    nimbus::KeepFreedMemoryForReuse();
     return nimbus::RunProgramModule("nimbus-ocr-cli", "the recognition job", kJobModuleName, kJobEntryName,
                                     NIMBUS_HELPER_FOLDER_FROM_PROGRAM, argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "platform/ModuleLauncher.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <climits>
@@ -31,6 +32,19 @@ void LimitOpenMpThreadsBeforeLoading() {
         return;
     }
     setenv("OMP_THREAD_LIMIT", "1", 0);
+}
+
+void KeepFreedMemoryForReuse() {
+    // The embedded engine holds about a hundred megabytes of models per engine and allocates
+    // and frees blocks of megabytes on every page. glibc gives such blocks back to the kernel
+    // as soon as they are freed (its own mappings from 128 KiB up, trimming beyond 128 KiB of
+    // free memory at the top of a heap), so each page faulted its memory in again, 4 KiB at a
+    // time, which costs dearly in a virtual machine. A batch program that ends with its job
+    // keeps them: blocks up to glibc's largest threshold come from the heaps, heaps shrink
+    // only past 128 MiB of free memory, and the main heap grows 64 MiB at a time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    mallopt(M_TOP_PAD, 64 << 20);
 }
 
 int RunProgramModule(const char* program, const char* what, const char* moduleName, const char* entryName,

@@ -17,6 +17,10 @@ namespace nimbus {
 // before loading anything that brings in the OpenMP runtime.
 void LimitOpenMpThreadsBeforeLoading();
 
+// For a short-lived batch program: freed memory stays with the process for the next page
+// instead of going back to the kernel at once. Call it before anything allocates much.
+void KeepFreedMemoryForReuse();
+
 // Loads `moduleName` from beside the program (a build folder) or from the private helpers'
 // folder (`helperFolder`, relative to the program's folder, once installed), and returns
 // what its `entryName(argc, argv)` returns. When it cannot, says why on standard error, as
