@@ -208,7 +208,7 @@ void RenderOnePage(PdfDocument& document, const PdfPageOptions& options,
     }
     std::string jpeg;
     const std::filesystem::path file = workFolder / (std::to_string(page.number) + ".jpg");
-    std::string why = EncodeJpeg(page.pixels, jpeg) ? WriteFile(file, jpeg) : "no JPEG encoder";
+    std::string why = EncodeJpeg(page.pixels, jpeg) ? WriteFile(file, jpeg) : "JPEG encoding failed";
     if (why.empty()) {
         page.file = file;
     } else if (options.servicePages) {
