@@ -127,7 +127,9 @@ void Router::Run(Task&& task) {
             queue.workerStarted = true;
             startWorker = true;
         }
-        multi = queue.multi;
+        if (!queue.workerFull) {
+            multi = queue.multi;
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "NetWork: request not queued: %s\n", error.what());
         return;
@@ -135,7 +137,7 @@ void Router::Run(Task&& task) {
     if (startWorker) {
         StartWorker(queue);
     } else if (multi != nullptr) {
-        curl_multi_wakeup(multi);  // start it now rather than at the next idle scan
+        curl_multi_wakeup(multi);  // start it now rather than at the next scan
     }
 }
 

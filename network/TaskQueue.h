@@ -23,6 +23,9 @@ struct TaskQueue {
     // task without the lock.
     std::list<Task> tasks;
     bool workerStarted = false;
+    // Set by the worker while all its transfer slots are taken: it scans the queue again as
+    // soon as one frees, so a new task needs no wake-up then.
+    bool workerFull = false;
     // The worker's multi handle, once it exists; used to wake the worker for a new task.
     CURLM* multi = nullptr;
 };

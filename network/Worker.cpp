@@ -1,6 +1,8 @@
 // The worker loop.
 //
 // When idle it looks for a pending task every 100 ms, or as soon as a submission wakes it.
+// While all its slots are taken a submission does not wake it: it looks again as soon as a
+// transfer finishes, and a wake-up per queued request would only cost passes of the loop.
 // At most nine transfers run at once: the first pass starts up to nine, and every later pass
 // tops the running set back up to nine as transfers finish, so a long queue neither starves
 // the connection cache (nine connections) nor floods it with more transfers than it keeps. It waits with
@@ -83,6 +85,7 @@ private:
                 return true;
             }
         }
+        queue_.workerFull = false;
         return false;
     }
 
@@ -106,15 +109,7 @@ private:
             return false;
         }
         if (running > 0) {
-            long timeoutMs = -1;
-            rc = curl_multi_timeout(multi_, &timeoutMs);
-            if (rc != CURLM_OK) {
-                Report("curl_multi_timeout", rc);
-                AbandonRunning(rc);
-                running = 0;
-                return false;
-            }
-            Wait(timeoutMs < 0 ? kIdleWaitMs : timeoutMs);
+            Wait(kIdleWaitMs);  // libcurl shortens the wait to its own next timeout
         }
         return true;
     }
@@ -130,8 +125,12 @@ private:
                 ++next;
             }
             if (next == queue_.tasks.end()) {
+                queue_.workerFull = false;
                 return StartResult::kNone;
             }
+            // Submitters skip the wake-up while this is set; should the setup below fail,
+            // the caller's loop comes back here with the slot still free and clears it.
+            queue_.workerFull = running_.size() + 1 >= kMaxRunning;
         }
         auto transfer = std::make_unique<Transfer>();
         transfer->task = next;
