@@ -62,7 +62,7 @@ namespace Http::detail {
 
 namespace {
 
-constexpr long kReceiveBufferBytes = 512 * 1024;
+constexpr long kReceiveBufferBytes = 100 * 1024;
 
 // Appends a chunk of the body. The announced length is read from the reply's headers when
 // the first data arrives (or from the progress relay, which stores it in Dltotal); with it
@@ -206,9 +206,10 @@ CURLcode PrepareTransfer(Transfer& transfer) {
     set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, bounds.connectTimeoutMs));
     set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, bounds.lowSpeedBytesPerSecond));
     set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, bounds.lowSpeedSeconds));
-    // A large receive buffer: each pass of the worker's loop reads up to one buffer per
-    // transfer, so with libcurl's 16 KiB a large body takes thousands of passes, each a
-    // wake-up that a busy machine delays.
+    // A larger receive buffer than libcurl's 16 KiB: each pass of the worker's loop reads up
+    // to one buffer per transfer, and a large body would take thousands of passes, each a
+    // wake-up that a busy machine delays. Not much larger: every transfer allocates one, and
+    // for small replies half a megabyte cost more in allocation than it saved in passes.
     set(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes));
     if (const std::string bundle = TrustBundle(); !bundle.empty()) {
         curl_blob blob{const_cast<char*>(bundle.data()), bundle.size(), CURL_BLOB_COPY};
