@@ -14,7 +14,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,7 +24,7 @@
 
 namespace {
 
-// A read-only mapping of one file, shared by the content provider until the reply is sent.
+// A read-only mapping of one file.
 class MappedFile {
 public:
     explicit MappedFile(const std::string& path) {
@@ -61,13 +63,28 @@ private:
 
 constexpr std::size_t kSlice = 256 * 1024;
 
+// Each file is mapped on its first request and stays mapped. Mapping and unmapping per
+// request made the server's cost depend on the client: an unmap in this many-threaded
+// process interrupts every core it runs on, so a client that leaves more of the machine to
+// the server was charged more server time.
+std::shared_ptr<const MappedFile> Open(const std::string& path) {
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<const MappedFile>> files;
+    std::lock_guard<std::mutex> guard(lock);
+    auto& file = files[path];
+    if (!file) {
+        file = std::make_shared<const MappedFile>(path);
+    }
+    return file;
+}
+
 void Serve(const std::string& folder, const httplib::Request& req, httplib::Response& res, bool chunked) {
     const std::string name = req.matches[1];
     if (name.find('/') != std::string::npos || name == "." || name == "..") {
         res.status = 400;
         return;
     }
-    auto file = std::make_shared<MappedFile>(folder + "/" + name);
+    auto file = Open(folder + "/" + name);
     if (!file->Ok()) {
         res.status = 404;
         return;

@@ -6,6 +6,7 @@
 // Exits 0 when every transfer succeeded with a body of the expected size.
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,13 +32,16 @@ public:
                              static_cast<int>(task.CurlCode()), task.Size());
             }
         }
-        changed_.notify_all();
+        if (finished_ >= awaited_) {
+            changed_.notify_all();  // only the last one: a wake-up per transfer would cost the router's time
+        }
     }
     int Progress(double, double, double, double, double, Http::Task&) override { return 0; }
 
     // Returns the number of failed transfers once `count` have finished.
     std::size_t WaitFor(std::size_t count) {
         std::unique_lock<std::mutex> lock(mutex_);
+        awaited_ = count;
         changed_.wait(lock, [&] { return finished_ >= count; });
         return failed_;
     }
@@ -48,6 +52,7 @@ private:
     std::condition_variable changed_;
     std::size_t finished_ = 0;
     std::size_t failed_ = 0;
+    std::size_t awaited_ = SIZE_MAX;
 };
 
 }  // namespace
