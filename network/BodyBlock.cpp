@@ -80,19 +80,16 @@ bool Resize(Task& task, BodyBlock& block, std::uint64_t bytes) {
 
 }  // namespace
 
-bool ReserveBody(Task& task, BodyBlock& block, std::uint64_t needed, bool exact) {
-    if (needed > kMaxBlock) {
+bool SizeBody(Task& task, BodyBlock& block, std::uint64_t length) {
+    if (length > kMaxBlock) {
         return false;
     }
-    if (exact) {
-        if (needed != block.capacity && !Resize(task, block, needed)) {
-            return false;
-        }
-        if (block.prepared < needed) {
-            Prefault(task.MemoryAddr() + block.prepared, task.MemoryAddr() + needed);
-            block.prepared = needed;
-        }
-        return true;
+    return length == block.capacity || Resize(task, block, length);
+}
+
+bool ReserveBody(Task& task, BodyBlock& block, std::uint64_t needed) {
+    if (needed > kMaxBlock) {
+        return false;
     }
     if (needed > block.capacity) {
         const std::uint64_t grown = std::min(kMaxBlock, std::max({needed, block.capacity * 2, kFirstGrowth}));

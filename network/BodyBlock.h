@@ -19,10 +19,16 @@ struct BodyBlock {
     std::uint64_t prepared = 0;  // bytes from the start already pre-faulted
 };
 
-// Makes room for `needed` bytes in the task's block. With `exact` the block is sized to
-// `needed` at once and pre-faulted whole (the length is known); otherwise it grows by at
-// least doubling. Returns false when the block cannot be resized; the old block then stays.
-bool ReserveBody(Task& task, BodyBlock& block, std::uint64_t needed, bool exact);
+// Sizes the task's block for a body whose length was announced, in one step, so that it never
+// moves. Its pages are pre-faulted as the body arrives (ReserveBody), not here: on a virtual
+// machine the first write to fresh memory can cost more than receiving the data, and spread
+// out, that cost overlaps with the sender's. Returns false when the block cannot be resized.
+bool SizeBody(Task& task, BodyBlock& block, std::uint64_t length);
+
+// Makes room for `needed` bytes in the task's block: grows it by at least doubling when it
+// is too small, and pre-faults the pages about to be written. Returns false when the block
+// cannot be resized; the old block then stays.
+bool ReserveBody(Task& task, BodyBlock& block, std::uint64_t needed);
 
 // After the transfer: gives back the room beyond the body (the block keeps one spare byte).
 void TrimBody(Task& task, BodyBlock& block);

@@ -88,11 +88,12 @@ std::size_t WriteBody(char* data, std::size_t itemSize, std::size_t itemCount, v
         // Never smaller than what has arrived already, should the announcement be short.
         const std::uint64_t target =
             std::max<std::uint64_t>(static_cast<std::uint64_t>(task.Dltotal()) + 1, needed);
-        if (!ReserveBody(task, transfer.body, target, true)) {
+        if (!SizeBody(task, transfer.body, target)) {
             return 0;
         }
         task.Dltotal(-1);
-    } else if (!ReserveBody(task, transfer.body, needed, false)) {
+    }
+    if (!ReserveBody(task, transfer.body, needed)) {
         return 0;
     }
     if (n > 0) {
