@@ -103,13 +103,14 @@ def report(title, kind, goal=None):
 for kind, what in (("short", "10 short pages (2 lines each)"), ("full", "10 full pages (20 lines each)")):
     report(f"{what}: nimbus-ocr-cli vs one OMP_THREAD_LIMIT=1 tesseract over a page list", kind, 0.6)
 report("start-up, 1 short page each", "one")
-# Both sides start the same engine once, which costs about what one page-less run costs; with
-# two engines on two cores the best ours can do is that start-up plus half of the rest.
+# Two engines on two cores, each starting as the tesseract command's engine does, could at
+# best take that start-up plus half of the rest. Ours start faster than that (they leave out
+# the older engine's ambiguity table, which the LSTM engine never reads), so they can go below.
 for kind in ("short", "full"):
     start = median(b for _, b in pairs["one"])
     reference = median(b for _, b in pairs[kind])
     floor = (start + (reference - start) / 2) / reference
-    print(f"  {kind} pages: with two engines, ours can at best reach {floor:.2f} of the reference")
+    print(f"  {kind} pages: two engines starting as the reference's can at best reach {floor:.2f}")
 report("nimbus-ocr-cli --help vs tesseract --version", "help", 1.0)
 for kind, prefix in (("short", "page"), ("full", "full")):
     expected = [c for i in range(10) for c in chars(f"{work}/{prefix}{i}.txt")]

@@ -15,6 +15,7 @@
 
 #include "platform/BuiltinSettings.h"
 #include "recognition/local/CjkSpacing.h"
+#include "recognition/local/UniversalAmbigs.h"
 
 namespace nimbus {
 
@@ -184,8 +185,13 @@ bool TesseractEngine::EnsureStarted(std::string& error) {
         QuietNotes(*api);
         // Engines of a job start at the same time on their own threads: each Tesseract keeps
         // its settings and models to itself, and the dictionaries they share are loaded once
-        // behind Tesseract's own lock.
-        if (api->Init(DataPath().c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) == 0) {
+        // behind Tesseract's own lock. Only the LSTM engine runs here, which never reads the
+        // older engine's ambiguity table.
+        const bool started = [&] {
+            const UniversalAmbigsSkipped lstmOnly;
+            return api->Init(DataPath().c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) == 0;
+        }();
+        if (started) {
             api_ = std::move(api);
             // Tesseract keeps the loaded dictionaries in a static cache created during Init;
             // the engine must let go of them before that cache is destroyed at exit, and an
