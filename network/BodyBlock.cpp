@@ -15,14 +15,8 @@ constexpr std::uint64_t kFirstGrowth = 64 * 1024;    // smallest block for a gro
 constexpr std::uint64_t kMinPrefault = 1024 * 1024;  // smallest pre-fault step
 constexpr std::uint64_t kHugePage = 2 * 1024 * 1024;
 constexpr std::uint64_t kTrimSlack = 64 * 1024;  // less spare room than this is kept
-
-std::uintptr_t PageSize() {
-    static const std::uintptr_t size = [] {
-        const long page = sysconf(_SC_PAGESIZE);
-        return page > 0 ? static_cast<std::uintptr_t>(page) : std::uintptr_t{4096};
-    }();
-    return size;
-}
+// An announced body at least this large is pre-faulted on a thread of its own.
+constexpr std::uint64_t kOwnThreadMin = 16 * 1024 * 1024;
 
 // Asks for huge pages for the whole block, rounded out to whole pages. A large block is a
 // mapping of its own (with the allocator's header in its first page), and advice on only
@@ -45,23 +39,8 @@ void AdviseHugePages(char* block, std::uint64_t bytes) {
 #endif
 }
 
-// Pre-faults the whole pages inside [begin, end) for writing, in one call. Kernels without
-// MADV_POPULATE_WRITE (before 5.14) refuse it, and the pages then fault in as written.
-void Prefault(char* begin, char* end) {
-#ifdef MADV_POPULATE_WRITE
-    const std::uintptr_t page = PageSize();
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
-    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
-    if (last > first) {
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-    }
-#else
-    (void)begin;
-    (void)end;
-#endif
-}
-
 bool Resize(Task& task, BodyBlock& block, std::uint64_t bytes) {
+    block.prefaulter.Stop();  // the block may move
     char* resized = static_cast<char*>(std::realloc(task.MemoryAddr(), bytes));
     if (resized == nullptr) {
         return false;
@@ -84,7 +63,13 @@ bool SizeBody(Task& task, BodyBlock& block, std::uint64_t length) {
     if (length > kMaxBlock) {
         return false;
     }
-    return length == block.capacity || Resize(task, block, length);
+    if (length != block.capacity && !Resize(task, block, length)) {
+        return false;
+    }
+    if (length >= kOwnThreadMin && !block.prefaulter.Running()) {
+        block.prefaulter.Start(task.MemoryAddr(), length, task.Size());
+    }
+    return true;
 }
 
 bool ReserveBody(Task& task, BodyBlock& block, std::uint64_t needed) {
@@ -97,7 +82,9 @@ bool ReserveBody(Task& task, BodyBlock& block, std::uint64_t needed) {
             return false;
         }
     }
-    if (needed > block.prepared) {
+    if (block.prefaulter.Running()) {
+        block.prefaulter.Advance(needed);
+    } else if (needed > block.prepared) {
         // Ahead of the writes by a step that grows with the body (1/32 of it), so the spare
         // memory stays a few per cent while the calls stay few.
         const std::uint64_t step = std::max(kMinPrefault, needed / 32);
@@ -109,6 +96,7 @@ bool ReserveBody(Task& task, BodyBlock& block, std::uint64_t needed) {
 }
 
 void TrimBody(Task& task, BodyBlock& block) {
+    block.prefaulter.Stop();
     const std::uint64_t keep = std::uint64_t{task.Size()} + 1;
     if (task.MemoryAddr() != nullptr && block.capacity > keep + kTrimSlack) {
         Resize(task, block, keep);  // on failure the larger block simply stays

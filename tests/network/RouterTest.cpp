@@ -69,6 +69,18 @@ protected:
                     return sink.write(body->data() + offset, n);
                 });
         });
+        // Announces a body of n bytes, sends the first `sent` of them and hangs up.
+        http.Get("/short", [](const httplib::Request& req, httplib::Response& res) {
+            const std::size_t sent = std::stoul(req.get_param_value("sent"));
+            res.set_content_provider(std::stoul(req.get_param_value("n")), "application/octet-stream",
+                                     [sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset >= sent) {
+                                             return false;
+                                         }
+                                         const std::string part = Pattern(sent).substr(offset);
+                                         return sink.write(part.data(), part.size());
+                                     });
+        });
         // A reply that trickles in: `chunks` pieces, `ms` apart (the stand-in being slow).
         http.Get("/slow", [](const httplib::Request& req, httplib::Response& res) {
             const int chunks = std::stoi(req.get_param_value("chunks"));
@@ -197,10 +209,26 @@ TEST_P(RouterBodyTest, CollectsTheWholeBody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, RouterBodyTest,
-                         testing::Values(BodyCase{"/sized", 6 << 20, -1},   // sized once from the length
-                                         BodyCase{"/chunked", 6 << 20, 0},  // grown as it arrives
+                         testing::Values(BodyCase{"/sized", 6 << 20, -1},  // sized once from the length
+                                         BodyCase{"/sized", (40 << 20) + 12345, -1},  // pre-faulted aside
+                                         BodyCase{"/chunked", 6 << 20, 0},            // grown as it arrives
                                          BodyCase{"/chunked", (9 << 20) + 12345, 0},
                                          BodyCase{"/chunked", 0, 0}, BodyCase{"/sized", 0, 0}));
+
+// A large body whose sender stops short: the transfer ends with the error, and the router goes
+// on to the next request.
+TEST_F(RouterTest, ABodyCutShortOfItsAnnouncedLengthFails) {
+    RecordingAction action;
+    router.Get(
+        Http::URL(server.Url("/short?n=" + std::to_string(96 << 20) + "&sent=" + std::to_string(3 << 20))),
+        &action, nullptr);
+    ASSERT_TRUE(action.WaitForFinished(1, std::chrono::seconds(60)));
+    EXPECT_EQ(action.Outcomes().at(0).code, CURLE_PARTIAL_FILE);
+    router.Get(Http::URL(server.Url("/sized?n=1000")), &action, nullptr);
+    ASSERT_TRUE(action.WaitForFinished(2, std::chrono::seconds(60)));
+    EXPECT_EQ(action.Outcomes().at(1).code, CURLE_OK);
+    EXPECT_TRUE(action.Outcomes().at(1).body == Pattern(1000));
+}
 
 TEST_F(RouterTest, AnAbortedTransferStillFinishes) {
     RecordingAction action;
