@@ -141,7 +141,7 @@ bool JpegMemoryWriter::Start(int width, int height, int channels, int quality, i
     info_.image_width = static_cast<JDIMENSION>(width);
     info_.image_height = static_cast<JDIMENSION>(height);
     info_.input_components = channels;
-    info_.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info_.in_color_space = channels == 1 ? JCS_GRAYSCALE : channels == 4 ? JCS_EXT_BGRX : JCS_RGB;
     jpeg_set_defaults(&info_);
     jpeg_set_quality(&info_, quality, TRUE);
     if (densityUnit != 0 && densityX > 0 && densityY > 0 && densityX <= 65535 && densityY <= 65535) {

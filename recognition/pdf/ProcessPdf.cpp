@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -33,26 +34,33 @@ constexpr int kFailuresInARowToGiveUp = 16;
 constexpr int kServiceJpegQuality = 75;
 
 // Encodes an RGB32 page with libjpeg straight from its pixels, one row at a time. Qt's image
-// writer would load its plugins on the first page and copy the page on the way.
+// writer would load its plugins on the first page and copy the page on the way. On
+// little-endian machines libjpeg reads the pixels as they lie (blue, green, red, unused);
+// elsewhere each row is copied out as red, green, blue first.
 bool EncodeJpeg(const QImage& image, std::string& out) {
     if (image.format() != QImage::Format_RGB32) {
         return false;
     }
+    constexpr bool kPixelsAsTheyLie = std::endian::native == std::endian::little;
     const int width = image.width();
     const int dpi = std::max(1, static_cast<int>(std::lround(image.dotsPerMeterX() / kInchesPerMeter)));
     ocr::JpegMemoryWriter writer;
-    if (!writer.Start(width, image.height(), 3, kServiceJpegQuality, 1, dpi, dpi)) {
+    if (!writer.Start(width, image.height(), kPixelsAsTheyLie ? 4 : 3, kServiceJpegQuality, 1, dpi, dpi)) {
         return false;
     }
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+    std::vector<std::uint8_t> row(kPixelsAsTheyLie ? 0 : static_cast<std::size_t>(width) * 3);
     for (int y = 0; y < image.height(); ++y) {
-        const auto* pixel = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = static_cast<std::uint8_t>(qRed(pixel[x]));
-            row[3 * x + 1] = static_cast<std::uint8_t>(qGreen(pixel[x]));
-            row[3 * x + 2] = static_cast<std::uint8_t>(qBlue(pixel[x]));
+        const std::uint8_t* line = image.constScanLine(y);
+        if constexpr (!kPixelsAsTheyLie) {
+            const auto* pixel = reinterpret_cast<const QRgb*>(line);
+            for (int x = 0; x < width; ++x) {
+                row[3 * x] = static_cast<std::uint8_t>(qRed(pixel[x]));
+                row[3 * x + 1] = static_cast<std::uint8_t>(qGreen(pixel[x]));
+                row[3 * x + 2] = static_cast<std::uint8_t>(qBlue(pixel[x]));
+            }
+            line = row.data();
         }
-        if (!writer.WriteRow(row.data())) {
+        if (!writer.WriteRow(line)) {
             return false;
         }
     }

@@ -19,6 +19,7 @@
 
 #include "recognition/ImagePreparer.h"
 #include "recognition/image/AreaScaler.h"
+#include "recognition/image/JpegRows.h"
 #include "tests/support/TempFolder.h"
 
 namespace nimbus::test {
@@ -265,6 +266,32 @@ TEST(ImageScalingTest, CutOffPicturesAreHandledAsBefore) {
             EXPECT_EQ(Decoded(*prepared).size(), QSize(4096, 273));
         }
     }
+}
+
+// Pages are encoded straight from their blue, green, red, unused pixels: the JPEG is byte for
+// byte the one made from the same picture's red, green, blue rows.
+TEST(ImageScalingTest, JpegFromFourByteRowsEqualsJpegFromRgbRows) {
+    const QImage picture = Fixture(301, 77);  // an odd width: no row is a multiple of anything
+    auto encode = [&](int channels) {
+        ocr::JpegMemoryWriter writer;
+        EXPECT_TRUE(writer.Start(picture.width(), picture.height(), channels, 75, 1, 300, 300));
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(picture.width()) * 3);
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* pixel = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < picture.width(); ++x) {
+                rgb[3 * x] = static_cast<std::uint8_t>(qRed(pixel[x]));
+                rgb[3 * x + 1] = static_cast<std::uint8_t>(qGreen(pixel[x]));
+                rgb[3 * x + 2] = static_cast<std::uint8_t>(qBlue(pixel[x]));
+            }
+            // Qt's RGB32 lies in memory as blue, green, red, unused on this (little-endian) machine.
+            EXPECT_TRUE(writer.WriteRow(channels == 4 ? picture.constScanLine(y) : rgb.data()));
+        }
+        EXPECT_TRUE(writer.Finish());
+        return writer.Take();
+    };
+    const std::string fromRgb = encode(3);
+    ASSERT_GT(fromRgb.size(), 100u);
+    EXPECT_TRUE(encode(4) == fromRgb);
 }
 
 }  // namespace

@@ -56,6 +56,8 @@ public:
     JpegMemoryWriter(const JpegMemoryWriter&) = delete;
     JpegMemoryWriter& operator=(const JpegMemoryWriter&) = delete;
 
+    // Rows of `channels` bytes a pixel: 1 grey; 3 red, green, blue; 4 blue, green, red and one
+    // byte that is not read (Qt's RGB32 on little-endian machines, MuPDF's BGRA).
     bool Start(int width, int height, int channels, int quality, int densityUnit, int densityX, int densityY);
     bool WriteRow(const std::uint8_t* row);
     bool Finish();
