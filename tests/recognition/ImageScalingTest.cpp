@@ -20,6 +20,8 @@
 #include "recognition/ImagePreparer.h"
 #include "recognition/image/AreaScaler.h"
 #include "recognition/image/JpegRows.h"
+#include "recognition/image/PngRows.h"
+#include "recognition/image/StreamedPreparation.h"
 #include "tests/support/TempFolder.h"
 
 namespace nimbus::test {
@@ -266,6 +268,44 @@ TEST(ImageScalingTest, CutOffPicturesAreHandledAsBefore) {
             EXPECT_EQ(Decoded(*prepared).size(), QSize(4096, 273));
         }
     }
+}
+
+// A large picture's rows are decoded on a second thread while this one shrinks and encodes:
+// the upload copy is byte for byte the one made by reading, shrinking and encoding each row in
+// turn on one thread.
+TEST(ImageScalingTest, LargePicturesStreamedOnTwoThreadsMatchOneThread) {
+    TempFolder files;
+    const auto path = files / "large.png";
+    ASSERT_TRUE(Fixture(2400, 1300).save(QString::fromStdString(path.string()), "PNG"));  // 3.1 MP
+    const ocr::SizePlan twoThirds = [](int width, int height) -> std::optional<ocr::UploadSize> {
+        return ocr::UploadSize{width * 2 / 3, height * 2 / 3, false};
+    };
+
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    const ocr::StreamedImage streamed = ocr::StreamPng(file, twoThirds);
+    std::fclose(file);
+    ASSERT_EQ(streamed.result, ocr::StreamedImage::Result::Encoded);
+
+    file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ocr::PngRowReader reader(file);
+    ASSERT_TRUE(reader.ReadHeader() && reader.Start());
+    const auto target = *twoThirds(reader.Width(), reader.Height());
+    ocr::AreaScaler scaler(reader.Width(), reader.Height(), target.width, target.height, 3);
+    ocr::JpegMemoryWriter writer;
+    ASSERT_TRUE(writer.Start(target.width, target.height, 3, ocr::kUploadJpegQuality, 2,
+                             (reader.DotsPerMeterX() + 50) / 100, (reader.DotsPerMeterY() + 50) / 100));
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(reader.Width()) * 3);
+    for (int y = 0; y < reader.Height(); ++y) {
+        ASSERT_TRUE(reader.ReadRow(row.data()));
+        if (const std::uint8_t* done = scaler.Push(row.data())) {
+            ASSERT_TRUE(writer.WriteRow(done));
+        }
+    }
+    ASSERT_TRUE(writer.Finish());
+    std::fclose(file);
+    EXPECT_TRUE(writer.Take() == streamed.jpeg);
 }
 
 // Pages are encoded straight from their blue, green, red, unused pixels: the JPEG is byte for
