@@ -1,7 +1,6 @@
 #include "BodyBlock.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -25,8 +25,8 @@ struct BodyBlock {
 // Sizes the task's block for a body whose length was announced, in one step, so that it never
 // moves. Its pages are pre-faulted as the body arrives, not here: on a virtual machine the
 // first write to fresh memory can cost more than receiving the data, and spread out, that cost
-// overlaps with the sender's. A large body is pre-faulted on a thread of its own, a little
-// ahead of the writes (Prefaulter); a smaller one by ReserveBody. Returns false when the block
+// overlaps with the sender's. A large body is pre-faulted on a thread of its own, ahead of
+// the writes (Prefaulter); a smaller one by ReserveBody. Returns false when the block
 // cannot be resized.
 bool SizeBody(Task& task, BodyBlock& block, std::uint64_t length);
 

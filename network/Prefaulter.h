@@ -18,11 +18,11 @@ void Prefault(char* begin, char* end);
 // The system's page size.
 std::uintptr_t PageSize();
 
-// Pre-faults a large block of known size on a thread of its own, a little ahead of the
-// writes, so that the faults are taken while the receiving thread copies and waits for the
-// sender rather than in its way. It stays ahead of the writes by at most as much as has been
-// written (at least 256 MiB), so a sender that announces far more than it sends cannot make
-// it commit memory for all of that. The block must neither move nor be freed while it runs: Stop first.
+// Pre-faults a large block of known size on a thread of its own, ahead of the writes, so that
+// the faults are taken while the receiving thread copies and waits for the sender rather than
+// in its way. It stays ahead of the writes by at most as much as has been written (at least
+// 256 MiB), so a sender that announces far more than it sends cannot make it commit memory for
+// all of that. The block must neither move nor be freed while it runs: Stop first.
 class Prefaulter {
 public:
     Prefaulter() = default;

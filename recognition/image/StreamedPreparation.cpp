@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -26,7 +27,7 @@ constexpr long long kDecodeAsideMinPixels = 2'000'000;
 constexpr int kRowsPerBatch = 32;
 constexpr int kBatches = 4;
 
-// Shrinks the rows with the scaler into the writer; null when the writer failed.
+// Shrinks rows with the scaler into the writer. Take is false when the writer failed.
 class Shrinker {
 public:
     Shrinker(int width, int height, int channels, const UploadSize& target, JpegMemoryWriter& writer)
@@ -75,8 +76,8 @@ StreamedImage PumpAside(Reader& reader, int width, int height, int channels, Shr
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::pair<int, int>> filled;  // batch, rows in it: in the picture's order
-    std::vector<int> empty = {0, 1, 2, 3};
-    static_assert(kBatches == 4);
+    std::vector<int> empty(kBatches);
+    std::iota(empty.begin(), empty.end(), 0);
     bool readFailed = false;
     bool stop = false;
 
